@@ -82,8 +82,8 @@ echo "Built $deb ($(du -h "$deb" | cut -f1)), Depends: $shlibs"
 
 # --- Checks of the package and its metadata.
 failed=0
-# Every warning fails: none is kept (the README lists the informational tags
-# that remain, and why).
+# Every warning fails: none is kept (docs/ARCHITECTURE.md lists the
+# informational tags that remain, and why).
 if ! lintian --fail-on error,warning "$deb"; then
   echo "lintian: the package has errors or warnings" >&2
   failed=1
