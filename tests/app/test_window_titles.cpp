@@ -70,7 +70,7 @@ private slots:
 void TestWindowTitles::initTestCase() {
     QVERIFY(assets::RegisterTahoma());
     QApplication::setQuitOnLastWindowClosed(false);
-    QVERIFY2(QGuiApplication::platformName() == "xcb", "run through with_xvfb.sh");
+    QVERIFY2(QGuiApplication::platformName() == "xcb", "run through scripts/toolbox xvfb");
 }
 
 void TestWindowTitles::titles_data() {
