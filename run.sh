@@ -3,8 +3,10 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 zentaro_install_deps
-zentaro_build
-cd "$ZENTARO_BUILD_DIR"
+cd "$ZENTARO_ROOT"
+cmake --preset default >/dev/null
+cmake --build --preset default --parallel "$(nproc)"
+cd build
 if [ -x ./zentaro ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
   exec ./zentaro "$@"
 fi

@@ -34,40 +34,13 @@ zentaro_install_deps() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# The build folders are those of CMakePresets.json: ZENTARO_SANITIZE picks the
-# preset (empty: default in build/, address: asan in build-address/, thread:
-# tsan in build-thread/). ZENTARO_WERROR=1 turns warnings into errors and
-# ZENTARO_WERROR=0 back off; unset, the folder keeps what it had, so that
-# ./run.sh after ./test.sh does not recompile everything for a changed flag.
-zentaro_build() {
-  local san="${ZENTARO_SANITIZE:-}"
-  local preset
-  case "$san" in
-    "") preset=default ;;
-    address) preset=asan ;;
-    thread) preset=tsan ;;
-    *) echo "ZENTARO_SANITIZE must be 'address' or 'thread', not '$san'" >&2; exit 2 ;;
+# The CMake preset ZENTARO_SANITIZE picks: empty, default (build/); address,
+# asan (build-address/); thread, tsan (build-thread/).
+zentaro_preset() {
+  case "${ZENTARO_SANITIZE:-}" in
+    "") echo default ;;
+    address) echo asan ;;
+    thread) echo tsan ;;
+    *) echo "ZENTARO_SANITIZE must be 'address' or 'thread', not '${ZENTARO_SANITIZE}'" >&2; return 2 ;;
   esac
-  local options=()
-  case "${ZENTARO_WERROR:-}" in
-    1) options+=(-DZENTARO_WERROR=ON) ;;
-    0) options+=(-DZENTARO_WERROR=OFF) ;;
-    "") ;;
-    *) echo "ZENTARO_WERROR must be 1 or 0, not '${ZENTARO_WERROR}'" >&2; exit 2 ;;
-  esac
-  cd "$ZENTARO_ROOT"
-  cmake --preset "$preset" "${options[@]}"
-  cmake --build --preset "$preset" --parallel "$(nproc)"
-  ZENTARO_BUILD_DIR="$(zentaro_preset_dir "$preset")"
-}
-
-# The binary folder a configure preset names, read from CMakePresets.json.
-zentaro_preset_dir() {
-  local dir
-  dir="$(sed -n "/\"name\": \"$1\"/,/binaryDir/s/.*\"binaryDir\": \"\\\${sourceDir}\/\([^\"]*\)\".*/\1/p" \
-    "$ZENTARO_ROOT/CMakePresets.json" | head -n 1)"
-  if [ -z "$dir" ]; then
-    dir="build"
-  fi
-  echo "$ZENTARO_ROOT/$dir"
 }
