@@ -21,7 +21,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-find_program(ZENTARO_WINE NAMES wine)
-if(ZENTARO_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${ZENTARO_WINE})
-endif()
+# Through Wine, with a time limit, in the prefix WINEPREFIX names (the tests'
+# own, made by their first test; never the user's).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/toolbox win --timeout 280)
