@@ -208,7 +208,6 @@ TAppForm::TAppForm(AppEnvironment environment, QWidget* parent)
 }
 
 TAppForm::~TAppForm() {
-    FormDestroy();
     WithdrawElevatedStart();
     poster_->detach();
     if (running_) {
@@ -244,7 +243,6 @@ void TAppForm::FormCreate() {
                            *env_.userLanguage);
         HighDPIGradientYukle();
         StylePanel5();
-        // (Nothing to initialise for the clock-speed source here.)
         GetCPUInfo();
         ShowSystemCPUArchitecture();
         KacMhzOlc();
@@ -252,8 +250,6 @@ void TAppForm::FormCreate() {
         ShowDefaultError(QString::fromUtf8(e.what()));
     }
 }
-
-void TAppForm::FormDestroy() {}
 
 void TAppForm::SetValue(QLabel* label, const QString& text) {
     label->setText(text);
