@@ -1,9 +1,9 @@
 #include "about/aboutbox.h"
 
 #include "about/aboutlinks.h"
-#include "appfonts.h"
+#include "assets/appfonts.h"
+#include "assets/pictures.h"
 #include "i18n/catalogue.h"
-#include "pictures.h"
 #include "platform/shippedfiles.h"
 #include "ui_aboutbox.h"
 #include "widgets/windowdragger.h"

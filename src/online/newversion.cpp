@@ -1,10 +1,10 @@
 #include "online/newversion.h"
 
-#include "appfonts.h"
+#include "assets/appfonts.h"
+#include "assets/inkicon.h"
+#include "assets/pictures.h"
 #include "i18n/catalogue.h"
-#include "inkicon.h"
 #include "online/check.h"
-#include "pictures.h"
 #include "ui_newversion.h"
 #include "widgets/windowdragger.h"
 

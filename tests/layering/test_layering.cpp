@@ -300,8 +300,9 @@ void TestLayering::buildKeepsTheLayers() {
     for (const Target& t : m.targets)
         names << t.name;
     // Libraries built outside src/ would escape the guard unnoticed.
-    for (const char* expected : {"zentaro_platform", "zentaro_engine", "zentaro_i18n",
-                                 "zentaro_widgets", "zentaro_i18n_ui", "zentaro-cli"})
+    for (const char* expected :
+         {"zentaro_platform", "zentaro_engine", "zentaro_assets", "zentaro_i18n", "zentaro_widgets",
+          "zentaro_i18n_ui", "zentaro-cli"})
         QVERIFY2(names.contains(QString::fromLatin1(expected)), expected);
     const QStringList violations = Checker(m).Violations();
     QVERIFY2(violations.isEmpty(), qPrintable(violations.join(u'\n')));
