@@ -1,12 +1,12 @@
 #include "about/aboutbox.h"
 
 #include "about/aboutlinks.h"
-#include "appfonts.h"
+#include "assets/appfonts.h"
+#include "assets/pictures.h"
 #include "i18n/catalogue.h"
-#include "i18n/windowdragger.h"
-#include "pictures.h"
 #include "platform/shippedfiles.h"
 #include "ui_aboutbox.h"
+#include "widgets/windowdragger.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -154,7 +154,7 @@ TAboutBox::TAboutBox(AboutBoxEnvironment environment, QWidget* parent)
     // The body by which the window is dragged. The two pictures that take double
     // clicks and the link are watched here too, after the dragger, so that this
     // filter sees their events first.
-    auto* dragger = new i18n::WindowDragger(this);
+    auto* dragger = new widgets::WindowDragger(this);
     dragger->addGrips({this, ui->Panel1, ui->Image1, ui->Label2, ui->Image2, ui->ImageEgg});
     for (QWidget* w : Widgets{ui->Image1, ui->ImageEgg, ui->Label5})
         w->installEventFilter(this);

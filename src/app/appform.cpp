@@ -4,7 +4,9 @@
 #include "app/application.h"
 #include "app/queuedposter.h"
 #include "app/shellrules.h"
-#include "appfonts.h"
+#include "assets/appfonts.h"
+#include "assets/inkicon.h"
+#include "assets/pictures.h"
 #include "engine/rating.h"
 #include "engine/resulttext.h"
 #include "engine/workloads.h"
@@ -12,11 +14,9 @@
 #include "i18n/languagechoice.h"
 #include "i18n/messagedlg.h"
 #include "i18n/translation.h"
-#include "inkicon.h"
 #include "online/feedback.h"
 #include "online/newversion.h"
 #include "online/updatecheck.h"
-#include "pictures.h"
 #include "settings/settingsstore.h"
 #include "share/report.h"
 #include "share/shareform.h"
@@ -208,7 +208,6 @@ TAppForm::TAppForm(AppEnvironment environment, QWidget* parent)
 }
 
 TAppForm::~TAppForm() {
-    FormDestroy();
     WithdrawElevatedStart();
     poster_->detach();
     if (running_) {
@@ -244,7 +243,6 @@ void TAppForm::FormCreate() {
                            *env_.userLanguage);
         HighDPIGradientYukle();
         StylePanel5();
-        // (Nothing to initialise for the clock-speed source here.)
         GetCPUInfo();
         ShowSystemCPUArchitecture();
         KacMhzOlc();
@@ -252,8 +250,6 @@ void TAppForm::FormCreate() {
         ShowDefaultError(QString::fromUtf8(e.what()));
     }
 }
-
-void TAppForm::FormDestroy() {}
 
 void TAppForm::SetValue(QLabel* label, const QString& text) {
     label->setText(text);

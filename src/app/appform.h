@@ -129,7 +129,6 @@ protected:
 
 private:
     void FormCreate();
-    void FormDestroy();
     void HighDPIGradientYukle();
     void StylePanel5();
     void GetCPUInfo();
@@ -171,7 +170,6 @@ private:
     QTimer* progressTimer_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QElapsedTimer runTime_;
-    bool labelPlaced_ = false;
     QPointer<QWidget> newestShare_;
 
     QString StoredLanguageFile() const;

@@ -1,6 +1,6 @@
 #include "app/application.h"
 
-#include "pictures.h"
+#include "assets/pictures.h"
 
 #include <QIcon>
 #include <QMessageBox>

@@ -2,7 +2,7 @@
 #include "app/appform.h"
 #include "app/application.h"
 #include "app/systemenvironment.h"
-#include "appfonts.h"
+#include "assets/appfonts.h"
 #include "platform/instancemarker.h"
 #include "platform/processend.h"
 

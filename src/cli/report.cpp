@@ -102,8 +102,14 @@ std::string_view StatusName(RunOutcome::Status status) {
 
 std::string RunTitle(bool multiCore, std::size_t number, std::size_t of) {
     std::string title = multiCore ? "Multi-core run" : "Single-core run";
-    if (of > 1)
-        title += " " + std::to_string(number) + " of " + std::to_string(of);
+    if (of > 1) {
+        // Piece by piece: " " + a temporary string draws a false -Wrestrict from
+        // GCC 12's optimiser.
+        title += ' ';
+        title += std::to_string(number);
+        title += " of ";
+        title += std::to_string(of);
+    }
     return title;
 }
 

@@ -238,9 +238,6 @@ QString TranslateText(const QString& Text) {
     return ProcessLanguage().TranslateText(Text);
 }
 
-const LanguageState& CurrentLanguage() {
-    return ProcessLanguage();
-}
 const QString& LanguagesFolder() {
     return ProcessLanguage().LanguagesFolder();
 }

@@ -80,7 +80,6 @@ void LoadLanguage(const QString& FileName, const QString& languagesFolder,
 
 QString TranslateText(const QString& Text);
 
-const LanguageState& CurrentLanguage();
 const QString& LanguagesFolder();
 const QStringList& LanguageFiles();
 const QString& LanguageFilePath();

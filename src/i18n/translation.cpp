@@ -1,11 +1,11 @@
 #include "i18n/translation.h"
 
-#include "appfonts.h"
+#include "assets/appfonts.h"
+#include "assets/inkicon.h"
+#include "assets/pictures.h"
 #include "i18n/catalogue.h"
 #include "i18n/languagechoice.h"
 #include "i18n/messagedlg.h"
-#include "inkicon.h"
-#include "pictures.h"
 #include "platform/files.h"
 #include "ui_translation.h"
 

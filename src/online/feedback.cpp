@@ -1,11 +1,11 @@
 #include "online/feedback.h"
 
-#include "appfonts.h"
+#include "assets/appfonts.h"
+#include "assets/inkicon.h"
+#include "assets/pictures.h"
 #include "i18n/catalogue.h"
 #include "i18n/messagedlg.h"
-#include "inkicon.h"
 #include "online/feedbacktext.h"
-#include "pictures.h"
 #include "ui_feedback.h"
 
 #include <QApplication>

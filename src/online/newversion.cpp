@@ -1,12 +1,12 @@
 #include "online/newversion.h"
 
-#include "appfonts.h"
+#include "assets/appfonts.h"
+#include "assets/inkicon.h"
+#include "assets/pictures.h"
 #include "i18n/catalogue.h"
-#include "i18n/windowdragger.h"
-#include "inkicon.h"
 #include "online/check.h"
-#include "pictures.h"
 #include "ui_newversion.h"
+#include "widgets/windowdragger.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,7 +55,7 @@ TNewVer::TNewVer(QWidget* mainWindow, Inputs inputs, std::shared_ptr<platform::O
 
     // Drag sources: the window, its frame, the icon, the heading and the button's
     // strip. The link, the panel around it and the button itself are not.
-    dragger_ = new i18n::WindowDragger(this);
+    dragger_ = new widgets::WindowDragger(this);
     dragger_->addGrips({this, ui->Panel1, ui->Image1, ui->Label1, ui->Panel3});
     ui->Label2->installEventFilter(this);
     ui->Panel2->setAttribute(Qt::WA_NoMousePropagation);

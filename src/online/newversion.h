@@ -13,7 +13,7 @@ namespace Ui {
 class TNewVer;
 }
 
-namespace zentaro::i18n {
+namespace zentaro::widgets {
 class WindowDragger;
 }
 
@@ -67,7 +67,7 @@ private:
     QTimer* TimerClose = nullptr;
     QTimer* TimerLink = nullptr;
     QVariantAnimation* animation_ = nullptr;
-    i18n::WindowDragger* dragger_ = nullptr;
+    widgets::WindowDragger* dragger_ = nullptr;
 
     int CloseCountdown_ = 11;
     bool linkPressed_ = false;

@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
-#include <optional>
 
 namespace zentaro::settings {
 
+class SettingsBackend;
+
 // The per-user store of named values in the section "Settings": QSettings in
 // the system's own per-user format (on Linux ~/.config/KESTRIX/Zentaro.conf,
-// in the registry on Windows). Integers are kept as decimal text.
+// in the registry on Windows; which one is chosen when the program is built).
+// Integers are kept as decimal text.
 //
 // A settings file is used only when it is a regular file (or a link to one) of
 // at most kMaxFileBytes whose every line is blank, a [section] or holds a "=",
@@ -30,6 +31,7 @@ public:
     // Opens the store, creating it when missing. file: an INI file to use
     // instead of the user's own store (tests).
     static std::unique_ptr<SettingsStore> Open(const QString& file = {});
+    ~SettingsStore();
 
     // Settings files larger than this are not the program's own.
     static constexpr qint64 kMaxFileBytes = qint64{64} * 1024;
@@ -43,7 +45,7 @@ public:
     // Why the store is not open, or why the last write failed; empty when neither.
     const QString& reason() const { return reason_; }
     // The settings file as named (a link stays a link); empty for the registry.
-    const QString& fileName() const { return file_; }
+    const QString& fileName() const;
     // The lock file that copies of the program share to change values together.
     QString lockFileName() const;
     // Whether the lock file's name holds nothing or what the settings file may be:
@@ -60,14 +62,11 @@ public:
     bool WriteInteger(const QString& name, int value);
 
 private:
-    SettingsStore() = default;
+    SettingsStore();
 
-    QString file_;
-    bool registry_ = false;
+    std::unique_ptr<SettingsBackend> backend_;
     bool opened_ = false;
     bool refused_ = false;
-    // The file's last contents known to come back from Qt as they were.
-    mutable std::optional<QByteArray> verified_;
     QString reason_;
 };
 

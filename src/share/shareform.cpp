@@ -1,9 +1,9 @@
 #include "share/shareform.h"
 
-#include "appfonts.h"
+#include "assets/appfonts.h"
+#include "assets/inkicon.h"
 #include "i18n/catalogue.h"
 #include "i18n/messagedlg.h"
-#include "inkicon.h"
 #include "share/report.h"
 #include "share/savetarget.h"
 #include "ui_shareform.h"

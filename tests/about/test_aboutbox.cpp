@@ -1,6 +1,6 @@
 // The real About window, offscreen at 96 DPI, driven as a user would.
 #include "about/aboutbox.h"
-#include "appfonts.h"
+#include "assets/appfonts.h"
 #include "i18n/catalogue.h"
 #include "platform/shippedfiles.h"
 #include "support/find.h"

@@ -1,11 +1,11 @@
 // The real main window, offscreen at 96 DPI, driven as a user would.
 #include "about/aboutbox.h"
 #include "app/appform.h"
-#include "appfonts.h"
+#include "assets/appfonts.h"
+#include "assets/inkicon.h"
 #include "engine/workloads.h"
 #include "i18n/catalogue.h"
 #include "i18n/translation.h"
-#include "inkicon.h"
 #include "online/feedback.h"
 #include "platform/registryvalues.h"
 #include "share/shareform.h"

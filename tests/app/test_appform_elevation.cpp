@@ -1,7 +1,7 @@
 // The main window's restart with administrator rights, against stand-ins for
 // pkexec that are real programs, found where the program looks for pkexec.
 #include "app/appform.h"
-#include "appfonts.h"
+#include "assets/appfonts.h"
 #include "support/appfixture.h"
 #include "support/modaldriver.h"
 #include "support/standinasker.h"

@@ -2,9 +2,9 @@
 // resource paths from a program that only links the library (nothing here
 // initialises the resources by hand), drawable at the sizes the windows use,
 // and Tahoma resolved to its regular file, bold included.
-#include "appfonts.h"
-#include "inkicon.h"
-#include "pictures.h"
+#include "assets/appfonts.h"
+#include "assets/inkicon.h"
+#include "assets/pictures.h"
 #include "support/palettes.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // for the thread configuration, where the tool stops the program at its first
 // report: the test passes only if none comes.
 #include "app/appform.h"
-#include "appfonts.h"
+#include "assets/appfonts.h"
 #include "online/feedback.h"
 #include "online/newversion.h"
 #include "support/appfixture.h"

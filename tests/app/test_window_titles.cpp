@@ -3,7 +3,7 @@
 #include "about/aboutbox.h"
 #include "app/appform.h"
 #include "app/application.h"
-#include "appfonts.h"
+#include "assets/appfonts.h"
 #include "i18n/catalogue.h"
 #include "i18n/translation.h"
 #include "online/feedback.h"

@@ -841,7 +841,10 @@ void TestCli::helpNamesEveryOption() {
                                         {"--version"}};
     for (const QStringList& option : options) {
         QVERIFY2(ParseArguments(Args(option)).error.empty(), qPrintable(option[0]));
-        const std::string name = " " + option[0].toStdString();
+        // Built in place: " " + a temporary string draws a false -Wrestrict from
+        // GCC 12's optimiser.
+        std::string name = option[0].toStdString();
+        name.insert(name.begin(), ' ');
         QVERIFY2(help.find(name + " ") != std::string::npos ||
                      help.find(name + ",") != std::string::npos,
                  qPrintable(option[0]));

@@ -1,10 +1,10 @@
 // The language window, offscreen, over real language folders: the list with its
 // flags, the credits, the link, and OK with its confirmation and restart.
-#include "appfonts.h"
+#include "assets/appfonts.h"
+#include "assets/pictures.h"
 #include "i18n/catalogue.h"
 #include "i18n/languagechoice.h"
 #include "i18n/translation.h"
-#include "pictures.h"
 #include "support/modaldriver.h"
 #include "support/oddfiles.h"
 #include "support/recordingopener.h"

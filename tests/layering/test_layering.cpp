@@ -3,7 +3,8 @@
 // rules:
 //   - the engine links and includes no Qt, and includes nothing outside itself
 //     but the platform layer;
-//   - only window libraries (*_ui) and the application link or include Qt Widgets;
+//   - only window libraries (*_ui, and zentaro_widgets, the helpers several
+//     windows share) and the application link or include Qt Widgets;
 //   - the command line links no Qt at all;
 //   - a file includes headers of its own layer or a lower one only:
 //     platform < engine < logic < windows < front ends (app, command line);
@@ -41,7 +42,7 @@ Layer LayerOf(const QString& target) {
         return Layer::Platform;
     if (target == u"zentaro_engine")
         return Layer::Engine;
-    if (target.endsWith(u"_ui"))
+    if (target.endsWith(u"_ui") || target == u"zentaro_widgets")
         return Layer::Window;
     if (target == u"zentaro" || target == u"zentaro-cli" || target == u"zentaro_cli_lib")
         return Layer::FrontEnd;
@@ -298,8 +299,10 @@ void TestLayering::buildKeepsTheLayers() {
     QStringList names;
     for (const Target& t : m.targets)
         names << t.name;
+    // Libraries built outside src/ would escape the guard unnoticed.
     for (const char* expected :
-         {"zentaro_platform", "zentaro_engine", "zentaro_i18n", "zentaro_i18n_ui", "zentaro-cli"})
+         {"zentaro_platform", "zentaro_engine", "zentaro_assets", "zentaro_i18n", "zentaro_widgets",
+          "zentaro_i18n_ui", "zentaro-cli"})
         QVERIFY2(names.contains(QString::fromLatin1(expected)), expected);
     const QStringList violations = Checker(m).Violations();
     QVERIFY2(violations.isEmpty(), qPrintable(violations.join(u'\n')));
@@ -331,6 +334,13 @@ void TestLayering::plantedFaultsAreCaught_data() {
     QTest::newRow("logic includes a window header")
         << "sysinfo/facts.cpp" << QByteArray("#include \"i18n/dialog.h\"\n") << ""
         << "the logic library zentaro_sysinfo includes i18n/dialog.h of the window library";
+    QTest::newRow("logic includes a shared window helper")
+        << "sysinfo/facts.cpp" << QByteArray("#include \"widgets/box.h\"\n") << ""
+        << "the logic library zentaro_sysinfo includes widgets/box.h of the window library "
+           "zentaro_widgets";
+    QTest::newRow("window includes a shared window helper")
+        << "i18n/dialog.cpp" << QByteArray("#include \"widgets/box.h\"\n") << ""
+        << "";
     QTest::newRow("engine includes logic")
         << "engine/run.cpp" << QByteArray("#include \"sysinfo/facts.h\"\n") << ""
         << "the engine library zentaro_engine includes sysinfo/facts.h";
@@ -370,7 +380,11 @@ void TestLayering::plantedFaultsAreCaught() {
          "sysinfo",
          {"sysinfo/facts.cpp", "sysinfo/facts.h"},
          {"zentaro_platform"}},
-        {"zentaro_i18n_ui", "i18n", {"i18n/dialog.cpp", "i18n/dialog.h"}, {"Qt6::Widgets"}},
+        {"zentaro_widgets", "widgets", {"widgets/box.cpp", "widgets/box.h"}, {"Qt6::Widgets"}},
+        {"zentaro_i18n_ui",
+         "i18n",
+         {"i18n/dialog.cpp", "i18n/dialog.h"},
+         {"Qt6::Widgets", "zentaro_widgets"}},
         {"zentaro_cli_lib", "cli", {"cli/cli.cpp"}, {"zentaro_engine", "zentaro_sysinfo"}},
     };
     // The platform layer may do all of this; it shows the rules know their exception.

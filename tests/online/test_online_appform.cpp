@@ -2,7 +2,7 @@
 // timer, the menu item, the notice, and the feedback window from the menu,
 // against a real local server.
 #include "app/appform.h"
-#include "appfonts.h"
+#include "assets/appfonts.h"
 #include "online/feedback.h"
 #include "online/newversion.h"
 #include "online/protocol.h"

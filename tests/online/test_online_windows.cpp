@@ -1,6 +1,6 @@
 // The new-version notice and the feedback window, offscreen at 96 DPI, the
 // feedback sent to a real local server.
-#include "appfonts.h"
+#include "assets/appfonts.h"
 #include "i18n/catalogue.h"
 #include "online/choicepanel.h"
 #include "online/feedback.h"

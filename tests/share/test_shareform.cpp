@@ -1,7 +1,7 @@
 // Export and share through the real main window, offscreen: what the report
 // and the share addresses say after each kind of run, and how saving behaves,
 // failures included.
-#include "appfonts.h"
+#include "assets/appfonts.h"
 #include "share/report.h"
 #include "support/appfixture.h"
 #include "support/modaldriver.h"

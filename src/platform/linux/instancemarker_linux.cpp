@@ -43,8 +43,12 @@ std::string MarkerFolder() {
 std::unique_ptr<InstanceMarker> CreateInstanceMarker(const std::string& name) {
     std::string folder = MarkerFolder();
     std::string file = name;
-    if (folder == "/tmp")
-        file += "-" + std::to_string(::getuid());
+    if (folder == "/tmp") {
+        // Appended piece by piece: "-" + a temporary string draws a false
+        // -Wrestrict from GCC 12's optimiser.
+        file += '-';
+        file += std::to_string(::getuid());
+    }
     return std::make_unique<LockFileMarker>(folder + "/" + file + ".lock");
 }
 

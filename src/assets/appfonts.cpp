@@ -1,4 +1,4 @@
-#include "appfonts.h"
+#include "assets/appfonts.h"
 
 #include <QFontDatabase>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "i18n/plaintextbox.h"
+#include "widgets/plaintextbox.h"
 
 #include <QMimeData>
 
-namespace zentaro::i18n {
+namespace zentaro::widgets {
 
 namespace {
 bool Pastable(const QMimeData* source) {
@@ -21,4 +21,4 @@ void PlainTextBox::insertFromMimeData(const QMimeData* source) {
         QPlainTextEdit::insertFromMimeData(source);
 }
 
-} // namespace zentaro::i18n
+} // namespace zentaro::widgets

@@ -1,9 +1,9 @@
-#include "i18n/windowdragger.h"
+#include "widgets/windowdragger.h"
 
 #include <QMouseEvent>
 #include <QWidget>
 
-namespace zentaro::i18n {
+namespace zentaro::widgets {
 
 WindowDragger::WindowDragger(QWidget* window) : QObject(window), window_(window) {}
 
@@ -39,4 +39,4 @@ bool WindowDragger::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-} // namespace zentaro::i18n
+} // namespace zentaro::widgets

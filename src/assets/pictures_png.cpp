@@ -1,8 +1,8 @@
 // The pictures as PNGs, drawn from the SVGs at build time at the sizes the
 // windows use (1x and 2x); any other size is scaled from the nearest larger one.
-#include "inkengine.h"
-#include "inkicon.h"
-#include "pictures.h"
+#include "assets/inkengine.h"
+#include "assets/inkicon.h"
+#include "assets/pictures.h"
 
 #include <QDir>
 #include <QImage>

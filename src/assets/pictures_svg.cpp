@@ -1,7 +1,7 @@
 // The pictures as SVG, drawn by Qt Svg at whatever size they are asked for.
-#include "inkengine.h"
-#include "inkicon.h"
-#include "pictures.h"
+#include "assets/inkengine.h"
+#include "assets/inkicon.h"
+#include "assets/pictures.h"
 
 #include <QFile>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "inkicon.h"
+#include "assets/inkicon.h"
 
 #include <QGuiApplication>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <QPlainTextEdit>
 
-namespace zentaro::i18n {
+namespace zentaro::widgets {
 
 // The windows' text boxes. Qt 6.4's own paste crashes on clipboard data that
 // has no format at all, which is what an empty clipboard gives (the owner of
@@ -19,4 +19,4 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 };
 
-} // namespace zentaro::i18n
+} // namespace zentaro::widgets

@@ -6,13 +6,12 @@
 
 class QWidget;
 
-namespace zentaro::i18n {
+namespace zentaro::widgets {
 
 // Lets the user move a window by its body as by a title bar. A press of any
 // button but the right one (left free for menus) on a grip starts a drag; each
 // move then carries the window as far as the pointer went, and the release
-// ends it. The second press of a double click counts as a press. Lives in the
-// lowest window library so that every window can use it.
+// ends it. The second press of a double click counts as a press.
 class WindowDragger final : public QObject {
 public:
     // window: the top-level widget to move; it owns the dragger.
@@ -35,4 +34,4 @@ private:
     QPoint from_; // pointer's screen position at the last step
 };
 
-} // namespace zentaro::i18n
+} // namespace zentaro::widgets
