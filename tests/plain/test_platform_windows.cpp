@@ -1,5 +1,5 @@
 // The Windows platform layer on the system's own sources, run under Wine by
-// scripts/test-windows.sh. The registry cases read keys the script imports
+// CTest (tests/wine). The registry cases read keys the test fixture imports
 // from data/registry-fixtures.reg into a private prefix; the version cases
 // read the resources of zentaro-cli.exe and of the fixture programs beside
 // this one. Notepad, the text viewer, is not started here: Wine would run it
