@@ -33,12 +33,15 @@ fi
 
 ZENTARO_PACKAGES=(xvfb xdotool imagemagick)
 zentaro_install_deps
+# On an X server of its own at 96 DPI.
+if [ -z "${ZENTARO_SHOT_ON_X:-}" ]; then
+  exec "$ROOT/scripts/toolbox" xvfb --screen 1024x768x24 --dpi 96 env ZENTARO_SHOT_ON_X=1 "$0" "$@"
+fi
 
 WORK="$(mktemp -d)"
-XVFB_PID=""
 APP_PID=""
 cleanup() {
-  for pid in "$APP_PID" "$XVFB_PID"; do
+  for pid in "$APP_PID"; do
     if [ -n "$pid" ]; then
       kill "$pid" 2>/dev/null || true
       wait "$pid" 2>/dev/null || true
@@ -59,18 +62,6 @@ fail() {
   exit 1
 }
 
-# Xvfb picks a free display itself and writes its number to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$WORK/display" \
-  >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s "$WORK/display" ] && break
-  kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb ended: $(cat "$WORK/xvfb.log")"
-  sleep 0.1
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-DISPLAY=":$(head -n1 "$WORK/display")"
-export DISPLAY
 
 # The same picture on every machine: English texts, a '.' decimal point, no
 # desktop theme, scaling or user settings.

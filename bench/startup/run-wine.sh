@@ -71,17 +71,16 @@ done
 
 ZENTARO_PACKAGES=(xvfb wine64 wine libx11-dev g++)
 zentaro_install_deps
+# On an X server of its own at 96 DPI; its process is XVFB_PID, for its CPU time.
+if [ -z "${ZENTARO_BENCH_ON_X:-}" ]; then
+  exec "$ROOT/scripts/toolbox" xvfb --screen 1024x768x24 --dpi 96 env ZENTARO_BENCH_ON_X=1 "$0" "$@"
+fi
 
 WORK="$(mktemp -d)"
-XVFB_PID=""
 WINE_STARTED=""
 cleanup() {
   if [ -n "$WINE_STARTED" ]; then
     timeout 30 wineserver -k >/dev/null 2>&1 || true
-  fi
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
   fi
   rm -rf "$WORK"
 }
@@ -105,9 +104,6 @@ cmake --install "$WINDOWS_BUILD" --prefix "$PROGRAM" >"$WORK/install.log" 2>&1 |
 }
 cp "$WINDOWS_BUILD/barewindow.exe" "$PROGRAM/"
 
-# The X server starts before the prefix is named, so it is never taken for Wine's.
-start_xvfb
-
 # A prefix of our own; Wine's start-up asks for nothing and shows nothing.
 export WINEPREFIX="$WORK/prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
@@ -116,15 +112,10 @@ unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR \
 # The update check meets a closed port on this machine: nothing leaves it.
 export ZENTARO_SERVER_HOST=127.0.0.1:9
 WINE_STARTED=1
-if ! DISPLAY="" timeout 300 wine wineboot --init >"$WORK/wineboot.log" 2>&1; then
-  echo "wineboot failed:" >&2
-  tail -n 20 "$WORK/wineboot.log" >&2
-  exit 2
-fi
+"$ROOT/scripts/toolbox" wine-prefix "$WINEPREFIX" || exit 2
 # The desktop process, started with the prefix and no display, would keep the
 # windows off the X server: a new session starts, with the display.
 timeout 30 wineserver -k >/dev/null 2>&1 || true
-export DISPLAY="$XVFB_DISPLAY"
 # A wineserver that stays when the last program ends: its start is paid once.
 timeout 30 wineserver -p >/dev/null 2>&1 || { echo "wineserver did not start" >&2; exit 2; }
 

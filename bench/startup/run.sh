@@ -58,22 +58,19 @@ done
 
 ZENTARO_PACKAGES=(xvfb)
 zentaro_install_deps
+# On an X server of its own at 96 DPI; its process is XVFB_PID, for its CPU time.
+if [ -z "${ZENTARO_BENCH_ON_X:-}" ]; then
+  exec "$ROOT/scripts/toolbox" xvfb --screen 1024x768x24 --dpi 96 env ZENTARO_BENCH_ON_X=1 "$0" "$@"
+fi
 
 WORK="$(mktemp -d)"
-XVFB_PID=""
 cleanup() {
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-  fi
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-start_xvfb
-export DISPLAY="$XVFB_DISPLAY"
 
 # The same surroundings for both programs and every run.
 mkdir -m 700 "$WORK/runtime" "$WORK/config"
