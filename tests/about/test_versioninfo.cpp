@@ -3,7 +3,8 @@
 #include "platform/versionblock.h"
 #include "support/elffixture.h"
 
-#include <QtTest>
+#include <QProcess>
+#include <QTest>
 #include <cerrno>
 #include <cstdio>
 #include <map>

@@ -6,7 +6,13 @@
 #include "support/filetree.h"
 #include "support/oddfiles.h"
 
-#include <QtTest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>

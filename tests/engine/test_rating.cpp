@@ -1,6 +1,6 @@
 #include "engine/rating.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace zentaro;
 

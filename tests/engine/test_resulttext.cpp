@@ -1,6 +1,6 @@
 #include "engine/resulttext.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace zentaro;
 

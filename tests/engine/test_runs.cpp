@@ -3,7 +3,7 @@
 #include "engine/resulttext.h"
 #include "engine/run.h"
 
-#include <QtTest>
+#include <QTest>
 #include <atomic>
 #include <chrono>
 #include <limits>

@@ -11,7 +11,7 @@
 //   - every header under src/ belongs to a library;
 //   - no operating-system headers or tests for an operating system outside the
 //     platform layer.
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

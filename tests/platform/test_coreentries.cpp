@@ -1,6 +1,6 @@
 #include "platform/coreentries.h"
 
-#include <QtTest>
+#include <QTest>
 
 using zentaro::platform::CountCoreEntries;
 

@@ -15,7 +15,7 @@
 #include "support/filetree.h"
 #include "support/oddfiles.h"
 
-#include <QtTest>
+#include <QTest>
 #include <cerrno>
 #include <random>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 #include "support/filetree.h"
 #include "support/oddfiles.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace zentaro;
 using namespace zentaro::platform;

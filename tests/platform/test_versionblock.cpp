@@ -3,7 +3,7 @@
 // hold together.
 #include "platform/versionblock.h"
 
-#include <QtTest>
+#include <QTest>
 #include <random>
 
 namespace vb = zentaro::platform::versionblock;

@@ -9,7 +9,7 @@
 
 #include <QByteArray>
 #include <QTemporaryFile>
-#include <QtTest>
+#include <QTest>
 #include <atomic>
 #include <fcntl.h>
 #include <thread>

@@ -6,7 +6,7 @@
 #include "sysinfo/machinefacts.h"
 #include "sysinfo/processorinfo.h"
 
-#include <QtTest>
+#include <QTest>
 #include <deque>
 
 using namespace zentaro;
