@@ -15,6 +15,7 @@
 #   version-info        the version information, read through the system's API
 #   cli-arguments       paths beyond the ANSI code page, exit statuses
 #   cli-soak            200 runs beside two busy loops: none fails, hangs or is lost
+#                       (ZENTARO_WINE_SOAK_RUNS sets another number)
 #   loops-scalar        the compiled loops: no vector instructions, a real branch
 set -euo pipefail
 
@@ -148,7 +149,7 @@ check_cli_arguments() {
 # Single- and multi-core runs in turn, each started once: a run that hangs,
 # dies or fails is a failure, not a start to be made again.
 check_cli_soak() {
-  local runs=200 i mode status failures=0 busy=() started="$SECONDS"
+  local runs="${ZENTARO_WINE_SOAK_RUNS:-200}" i mode status failures=0 busy=() started="$SECONDS"
   for i in 1 2; do
     (while :; do :; done) &
     busy+=("$!")
