@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows side, built with MinGW-w64 and tested under Wine: the CMake
 # workflow preset "windows" (build-windows/, warnings as errors, every test
-# labelled "wine"; docs/windows.md says what each one checks).
+# labelled "wine"; docs/windows.md says what each one checks), which ends with
+# cpack making the installer dist/zentaro-<version>-setup.exe.
 #
 #   scripts/test-windows.sh                 build and test
 #   scripts/test-windows.sh --install-only  install what the Linux and the
@@ -9,7 +10,8 @@
 #
 # Without Qt for Windows (scripts/build-qt-windows.sh, never run in CI) the
 # programs that need no Qt are built and tested, and one line says what was
-# not; with it, also zentaro.exe, its window tests and the window under Wine.
+# not (the installer then holds no zentaro.exe); with it, also zentaro.exe, its
+# window tests and the window under Wine.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -21,7 +23,7 @@ case "${1:-}" in
 esac
 
 ZENTARO_PACKAGES+=(
-  jq g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
+  jq g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine nsis icoutils
   xdotool imagemagick
 )
 zentaro_install_deps
