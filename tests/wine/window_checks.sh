@@ -2,12 +2,14 @@
 # The real window program under Wine, on an X server of its own: one CTest
 # test of the cross build with Qt for Windows (tests/wine/CMakeLists.txt).
 #
-#   window_checks.sh WINDOWS_BUILD
+#   window_checks.sh WINDOWS_BUILD LOCATOR_PLUGIN
 #
-# WINEPREFIX names the prefix the tests' fixture made. Without a window
-# manager an X window is exactly a Windows window's client area, and the
-# coordinates below are the client area's. Qt draws the menu bar inside the
-# client area: the window is the form's 485 x 420 plus the menu bar.
+# WINEPREFIX names the prefix the tests' fixture made. The controls are found
+# by name: the program runs with the locator plugin (tests/wine/locator), which
+# writes where each visible named control is on the screen and what it shows;
+# the clicks and keys go through the X server and Wine as a user's would. Qt
+# draws the menu bar inside the client area: the window is the form's
+# 485 x 420 plus the menu bar.
 #
 # What is checked: the installed folder holds what the program needs and
 # nothing more; the window appears with its title and size; a single-core and
@@ -19,8 +21,8 @@
 # "FAIL! ..."; the exit status is 1 when one failed.
 set -euo pipefail
 
-[ $# -eq 1 ] || { echo "usage: $0 WINDOWS_BUILD" >&2; exit 2; }
-windows="$1"
+[ $# -eq 2 ] || { echo "usage: $0 WINDOWS_BUILD LOCATOR_PLUGIN" >&2; exit 2; }
+windows="$1" locator_plugin="$2"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 toolbox="$root/scripts/toolbox"
 # On an X server of this test's own.
@@ -73,12 +75,19 @@ win "$windows/tests/version_strings.exe" "$(winpath "$program/zentaro.exe")" >"$
 expect "zentaro.exe carries the version information: $(grep -E '^(CompanyName|ProductName|FileVersion)=' "$scratch/version-gui.txt" | tr '\n' ' ')" \
   grep -qx 'OriginalFileName=zentaro.exe' "$scratch/version-gui.txt"
 
+# The locator beside the installed program, where Qt looks for its plugins;
+# every copy of the program, the one start.bat brings back too, writes to
+# $dumps through the variable Wine hands on.
+mkdir -p "$program/generic"
+cp "$locator_plugin" "$program/generic/"
+dumps="$scratch/locator"
+mkdir -p "$dumps"
+export QT_QPA_GENERIC_PLUGINS="zentarolocator:$(winpath "$dumps")"
+
 # Wine's desktop process, started with the prefix and no display, would keep
 # every window of the session off the X server: a new session starts here
 # (this test runs alone, so no other test's program is ended with it).
 "$toolbox" wine-stop
-# No server of the maker is contacted: the update check meets a closed port.
-export ZENTARO_SERVER_HOST=127.0.0.1:9
 
 # The visible windows with exactly this title, one id a line.
 windows_titled() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; }
@@ -96,49 +105,79 @@ wait_for_window() {
   done
   return 1
 }
-# A click at client coordinates. Wine takes the first click on a window that
-# is not active to activate it, so a neutral spot is clicked first.
-click() {
-  xdotool mousemove --window "$1" 5 60 click 1 mousemove --window "$1" "$2" "$3" click 1 \
-    2>/dev/null
+
+# --- What the locator says. A copy of the program is known by its file,
+# $dumps/locator-<process>.txt; a control by "<window>/<name>".
+# new_copy KNOWN SECONDS: waits for a copy's file that is not in KNOWN (the
+# files before it started) and shows a main window; prints the file.
+new_copy() {
+  local deadline=$((SECONDS + $2)) f
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    for f in "$dumps"/locator-*.txt; do
+      [ -f "$f" ] && ! grep -qxF "$f" <<<"$1" || continue
+      if grep -q $'^TAppForm\t' "$f"; then echo "$f"; return 0; fi
+    done
+    sleep 0.5
+  done
+  return 1
 }
-# The colour of one client pixel, as "r,g,b".
+copies() { ls "$dumps"/locator-*.txt 2>/dev/null || true; }
+# The line of a control: "x y w h" then its text; nothing while it is not shown.
+where() { awk -F'\t' -v p="$2" '$1 == p { print $3, $4, $5, $6; exit }' "$1" 2>/dev/null; }
+text_of() { awk -F'\t' -v p="$2" '$1 == p { print $7; exit }' "$1" 2>/dev/null; }
+# Waits (at most $3 seconds) until control $2 of copy $1 is shown.
+wait_shown() {
+  local deadline=$((SECONDS + $3))
+  while [ -z "$(where "$1" "$2")" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.25
+  done
+}
+# Waits (at most $4 seconds) until control $2 of copy $1 shows a text matching $3.
+wait_text() {
+  local deadline=$((SECONDS + $4))
+  until grep -qE "$3" <<<"$(text_of "$1" "$2")"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.25
+  done
+}
+# A click on the middle of control $2 of copy $1. Wine takes the first click
+# on a window that is not active to activate it, so the window's left edge is
+# clicked first (not a menu's, where that would choose an item).
+click_control() {
+  local x y w h window wx wy ww wh class
+  read -r x y w h <<<"$(where "$1" "$2")"
+  [ -n "$x" ] || { echo "       not shown: $2" >&2; return 1; }
+  window="${2%%/*}"
+  class="$(awk -F'\t' -v p="$window" '$1 == p { print $2; exit }' "$1")"
+  if [ "$class" != QMenu ]; then
+    read -r wx wy ww wh <<<"$(where "$1" "$window")"
+    xdotool mousemove "$((wx + 2))" "$((wy + wh / 2))" click 1 2>/dev/null
+  fi
+  xdotool mousemove "$((x + w / 2))" "$((y + h / 2))" click 1 2>/dev/null
+}
+# Opens menu $2 of copy $1's main window and chooses its item $3.
+choose() {
+  click_control "$1" "TAppForm/$2" && wait_shown "$1" "$2/$3" 10 && click_control "$1" "$2/$3"
+}
+
+# --- What the screen shows, for what only pixels tell.
+# The colour of one screen pixel, as "r,g,b".
 pixel() {
-  import -window "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
+  import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
     sed -n 's/.*srgb(\([0-9]*,[0-9]*,[0-9]*\)).*/\1/p'
 }
-# Waits (at most $4 seconds) until the pixel at $2,$3 is mostly red: the left
-# end of the rating bar, which shows only once a run has a result.
-wait_for_rating_bar() {
-  local deadline=$((SECONDS + $4)) r g b
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    IFS=, read -r r g b <<<"$(pixel "$1" "$2" "$3")"
-    if [ -n "$r" ] && [ "$r" -ge 200 ] && [ "$g" -le 80 ] && [ "$b" -le 80 ]; then
-      return 0
-    fi
-    sleep 0.5
-  done
-  return 1
+mostly_red() {
+  local r g b
+  IFS=, read -r r g b <<<"$(pixel "$1" "$2")"
+  [ -n "$r" ] && [ "$r" -ge 200 ] && [ "$g" -le 80 ] && [ "$b" -le 80 ]
 }
-# Waits (at most $2 seconds) until the area $3 (WxH+X+Y) of window $1 looks other than
-# the picture $4.
-wait_for_change() {
-  local deadline=$((SECONDS + $2))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    import -window "$1" -crop "$3" "$scratch/area.png" 2>/dev/null
-    if ! compare -metric AE "$4" "$scratch/area.png" null: 2>/dev/null; then
-      return 0
-    fi
-    sleep 0.5
-  done
-  return 1
-}
-# How many pixels of the area $2 (WxH+X+Y) of window $1 are caption-coloured:
-# near white (the About window's captions) and at least 100 of 255 apart in
+# How many pixels of the screen area $1 (WxH+X+Y) are caption-coloured: near
+# white (the About window's captions) and at least 100 of 255 apart in
 # brightness from the area's most common shade, the button's face. White on a
 # light face, as a native style paints it, counts nothing.
 caption_pixels() {
-  import -window "$1" -crop "$2" -depth 8 txt:- 2>/dev/null |
+  import -window root -crop "$1" -depth 8 txt:- 2>/dev/null |
     sed -n 's/^[0-9]*,[0-9]*: *(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p' |
     awk '{ shade[NR] = int((299 * $1 + 587 * $2 + 114 * $3) / 1000); count[shade[NR]]++ }
       END {
@@ -151,6 +190,12 @@ caption_pixels() {
         }
         print n + 0
       }'
+}
+# The inside of control $2 of copy $1, 3 pixels in from its frame, as WxH+X+Y.
+inside() {
+  local x y w h
+  read -r x y w h <<<"$(where "$1" "$2")"
+  [ -n "$x" ] && echo "$((w - 6))x$((h - 6))+$((x + 3))+$((y + 3))"
 }
 registry_value() { # KEY NAME: the value's data, empty when missing
   "$toolbox" win --once reg query "$1" /v "$2" 2>/dev/null |
@@ -175,9 +220,10 @@ start_program() {
 
 echo "== The window program under Wine on X display $DISPLAY"
 start_program
-main_window="$(wait_for_window "$title" 120 || true)"
-if [ -z "$main_window" ]; then
-  fail "the window \"$title\" did not appear within 120 s"
+main="$(new_copy "" 120 || true)"
+main_window="$(wait_for_window "$title" 30 || true)"
+if [ -z "$main" ] || [ -z "$main_window" ]; then
+  fail "the window \"$title\" did not appear within 120 s (or its controls could not be located)"
   exit 1
 fi
 pass "the window \"$title\" appeared"
@@ -187,34 +233,40 @@ menu_bar=$((${geometry#*x} - 420))
 expect "client area $geometry: the form's 485 x 420 and a menu bar of $menu_bar" \
   test "${geometry%x*}" = 485 -a "$menu_bar" -ge 15 -a "$menu_bar" -le 25
 
-# The bar's left end, in the last 19 pixels; the multi-core result's value label.
-bar_x=4 bar_y=$((menu_bar + 420 - 10))
-multi_area="200x18+150+$((menu_bar + 318))"
-import -window "$main_window" -crop "$multi_area" "$scratch/multi-before.png"
-click "$main_window" 127 236
-expect "a single-core run shows its rating bar" \
-  wait_for_rating_bar "$main_window" "$bar_x" "$bar_y" 120
-click "$main_window" 354 236
-expect "a multi-core run shows its result" \
-  wait_for_change "$main_window" 120 "$multi_area" "$scratch/multi-before.png"
+click_control "$main" TAppForm/Button1
+speed='^[0-9.,]+ million ops/sec$'
+expect "a single-core run shows its result: $(wait_text "$main" TAppForm/Label7 "$speed" 120; text_of "$main" TAppForm/Label7)" \
+  wait_text "$main" TAppForm/Label7 "$speed" 1
+# The bar's left end is red: the rating bar is drawn, not only placed.
+rating_bar_drawn() {
+  local x y w h
+  wait_shown "$main" TAppForm/Panel5 10 || return 1
+  read -r x y w h <<<"$(where "$main" TAppForm/Panel5)"
+  mostly_red "$((x + 4))" "$((y + h / 2))"
+}
+expect "a single-core run shows its rating bar" rating_bar_drawn
+click_control "$main" TAppForm/Button2
+expect "a multi-core run shows its result: $(wait_text "$main" TAppForm/Label11 "$speed" 120; text_of "$main" TAppForm/Label11)" \
+  wait_text "$main" TAppForm/Label11 "$speed" 1
 sleep 1
 import -window "$main_window" "$scratch/screenshot-windows.png"
 cp "$scratch/screenshot-windows.png" "$windows/screenshot-windows.png"
 
 echo "== Export and the system's save dialog"
-click "$main_window" 385 381
-export_window="$(wait_for_window Zentaro 30 || true)"
 report="$scratch/report.txt"
 rm -f "$report" # a report of an earlier check would bring the question to replace it
-if [ -z "$export_window" ]; then
+click_control "$main" TAppForm/ButtonShare
+if ! wait_shown "$main" TFormShare/Button1 30; then
   fail "the Export window did not open"
 else
   pass "the Export window opened"
-  click "$export_window" 100 375
-  sleep 3
-  # The dialog opens over the Export window, at the same corner; its file name
-  # field takes the keys once clicked.
-  xdotool mousemove --window "$export_window" 377 445 click 1 2>/dev/null
+  click_control "$main" TFormShare/Button1
+  # The system's dialog, not the program's: its file name field has the
+  # keyboard when it opens.
+  save_dialog="$(wait_for_window "Save As" 30 || true)"
+  sleep 2
+  shot save-dialog
+  [ -z "$save_dialog" ] || xdotool windowfocus "$save_dialog" 2>/dev/null || true
   xdotool key ctrl+a 2>/dev/null
   xdotool type --delay 20 "$(winpath "$report")" 2>/dev/null
   xdotool key Return 2>/dev/null
@@ -225,7 +277,7 @@ else
     grep -aqE '^Single-Core: [0-9.,]+ million ops/sec'$'\r''?$' "$report"
   expect "the report holds the multi-core result: $(grep -a 'Multi-Core' "$report" | tr -d '\r')" \
     grep -aqE '^Multi-Core: [0-9.,]+ million ops/sec'$'\r''?$' "$report"
-  click "$export_window" 300 200
+  click_control "$main" TFormShare/Panel1 || true
   xdotool key Escape 2>/dev/null
 fi
 
@@ -240,14 +292,15 @@ expect "$settings_key holds the day's check: $(registry_value "$settings_key" La
 
 echo "== A second copy while one runs"
 start_program
-second="$(wait_for_window "$title" 120 2 || true)"
-expect "a second copy starts and shows its window" test -n "$second"
-if [ -n "$second" ]; then
+second_copy="$(new_copy "$(copies)" 120 || true)"
+second="$(wait_for_window "$title" 30 2 || true)"
+expect "a second copy starts and shows its window" test -n "$second_copy" -a -n "$second"
+if [ -n "$second" ] && [ -n "$second_copy" ]; then
   second_pid="$(xdotool getwindowpid "$second" 2>/dev/null || true)"
   # The keys go to the window Wine has made active; a copy still starting may
   # not have taken them yet, so they are given again, three times at most.
   for attempt in 1 2 3; do
-    click "$second" 300 100
+    click_control "$second_copy" TAppForm/Panel2
     xdotool key ctrl+q 2>/dev/null
     deadline=$((SECONDS + 10))
     while [ "$(windows_titled "$title" | grep -c .)" -gt 1 ] && [ "$SECONDS" -lt "$deadline" ]; do
@@ -261,64 +314,44 @@ if [ -n "$second" ]; then
 fi
 
 echo "== The About window's buttons show their captions"
-main_window="$(windows_titled "$title" | tail -n 1)"
-click "$main_window" 104 7    # Help
-sleep 1
-xdotool key Up Return 2>/dev/null   # its last item, About...
-about_window="$(wait_for_window "About Zentaro" 30 || true)"
-if [ -z "$about_window" ]; then
+choose "$main" Help1 About1 || true
+if ! wait_shown "$main" TAboutBox/BitBtn1 30; then
   fail "the About window did not open"
 else
   sleep 1
   shot about
-  # Wine draws a caption and a border around the box (446 x 374): where its
-  # client area lies in the window, from the window's size.
-  about_size="$(xdotool getwindowgeometry "$about_window" 2>/dev/null |
-    sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')"
-  read -r about_w about_h <<<"${about_size:-446 374}"
-  bx=$(((about_w - 446) / 2))
-  by=$((about_h - 374 - bx))
-  # Inside the frames of OK (97,268) and Info (225,268) in the client area,
-  # each 122 x 33.
-  ok_caption="$(caption_pixels "$about_window" "116x27+$((100 + bx))+$((271 + by))")"
-  info_caption="$(caption_pixels "$about_window" "116x27+$((228 + bx))+$((271 + by))")"
-  expect "the About window's OK shows its caption ($ok_caption caption pixels of 3132)" \
+  ok_caption="$(caption_pixels "$(inside "$main" TAboutBox/BitBtn1)")"
+  info_caption="$(caption_pixels "$(inside "$main" TAboutBox/BitBtn2)")"
+  expect "the About window's OK shows its caption ($ok_caption caption pixels)" \
     test "${ok_caption:-0}" -ge 20
-  expect "the About window's Info shows its caption and arrow ($info_caption caption pixels of 3132)" \
+  expect "the About window's Info shows its caption and arrow ($info_caption caption pixels)" \
     test "${info_caption:-0}" -ge 20
-  click "$about_window" $((150 + bx)) $((284 + by)) # OK
+  click_control "$main" TAboutBox/BitBtn1
   deadline=$((SECONDS + 30))
-  while [ -n "$(windows_titled "About Zentaro")" ] && [ "$SECONDS" -lt "$deadline" ]; do
+  while [ -n "$(where "$main" TAboutBox)" ] && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.5
   done
-  expect "OK closes the About window" test -z "$(windows_titled "About Zentaro")"
+  expect "OK closes the About window" test -z "$(where "$main" TAboutBox)"
 fi
 
 echo "== A language change restarts the program in that language"
-main_window="$(windows_titled "$title" | tail -n 1)"
-old_pid="$(xdotool getwindowpid "$main_window" 2>/dev/null || true)"
-click "$main_window" 104 7    # Help
-sleep 1
-shot help-menu
-xdotool mousemove --window "$main_window" 160 95 click 1 2>/dev/null   # Language...
-language_window="$(wait_for_window Language 30 || true)"
-if [ -z "$language_window" ]; then
+old_pid="$(xdotool getwindowpid "$(windows_titled "$title" | tail -n 1)" 2>/dev/null || true)"
+choose "$main" Help1 Language1 || true
+if ! wait_shown "$main" TTranslateForm/ComboBox1 30; then
   fail "the Language window did not open"
 else
-  click "$language_window" 430 19   # the list of languages
+  shot language-window
+  click_control "$main" TTranslateForm/ComboBox1
   sleep 1
   xdotool type --delay 50 German 2>/dev/null
   xdotool key Return 2>/dev/null
-  sleep 0.5
+  expect "German is chosen in the list" wait_text "$main" TTranslateForm/ComboBox1 '^German$' 10
   shot language-chosen
-  click "$language_window" 523 208  # OK
-  # "Restart Application?": Yes is the default button.
-  confirmation="$(wait_for_window Confirmation 30 || true)"
-  expect "the program asks before it restarts" test -n "$confirmation"
-  if [ -n "$confirmation" ]; then
-    xdotool mousemove --window "$confirmation" 100 20 click 1 2>/dev/null
-    xdotool key Return 2>/dev/null
-  fi
+  before_restart="$(copies)"
+  click_control "$main" TTranslateForm/Button1
+  # "Restart Application?", answered Yes.
+  expect "the program asks before it restarts" wait_shown "$main" QMessageBox/Yes 30
+  click_control "$main" QMessageBox/Yes || true
   shot after-yes
   # Told apart by process: the X server may give a new client the window
   # number an ended one had.
@@ -338,23 +371,14 @@ else
   expect "the program's process ends for the restart" process_ends "$old_pid" 30
   expect "start.bat written into the program's folder (CR LF, the program's path)" \
     grep -aqF "zentaro.exe"$'"\r' "$program/start.bat"
-  restarted=""
-  deadline=$((SECONDS + 120))
-  while [ -z "$restarted" ] && [ "$SECONDS" -lt "$deadline" ]; do
-    for id in $(windows_titled "$title"); do
-      [ "$(xdotool getwindowpid "$id" 2>/dev/null || true)" = "$old_pid" ] || restarted="$id"
-    done
-    sleep 0.5
-  done
+  restarted="$(new_copy "$before_restart" 120 || true)"
   expect "start.bat brings the program back" test -n "$restarted"
   expect "the language is kept in the settings: $(registry_value "$settings_key" Language)" \
     test "$(registry_value "$settings_key" Language)" = German.lang.txt
   if [ -n "$restarted" ]; then
-    click "$restarted" 104 7
-    sleep 1
-    xdotool mousemove --window "$restarted" 160 95 click 1 2>/dev/null
-    expect "the restarted program speaks German: its language window is \"Sprache\"" \
-      eval 'wait_for_window Sprache 30 >/dev/null'
+    choose "$restarted" Help1 Language1 || true
+    expect "the restarted program speaks German: its language window is \"$(wait_shown "$restarted" TTranslateForm 30; text_of "$restarted" TTranslateForm)\"" \
+      test "$(text_of "$restarted" TTranslateForm)" = Sprache
   fi
 fi
 
