@@ -67,8 +67,8 @@ QString TextOf(const QWidget* widget) {
 QRect OnScreen(const QWidget* widget, const QRect& local) {
     const qreal ratio = widget->devicePixelRatioF();
     const QPoint topLeft = widget->mapToGlobal(local.topLeft());
-    return {qRound(topLeft.x() * ratio), qRound(topLeft.y() * ratio),
-            qRound(local.width() * ratio), qRound(local.height() * ratio)};
+    return {qRound(topLeft.x() * ratio), qRound(topLeft.y() * ratio), qRound(local.width() * ratio),
+            qRound(local.height() * ratio)};
 }
 
 class Locator : public QObject {
@@ -123,7 +123,8 @@ private:
             if (auto* menu = qobject_cast<QMenu*>(top))
                 actions(out, window, menu, menu->actions(), false);
             for (QWidget* child : top->findChildren<QWidget*>()) {
-                if (child->objectName().isEmpty() || child->objectName().startsWith(QLatin1String("qt_")) ||
+                if (child->objectName().isEmpty() ||
+                    child->objectName().startsWith(QLatin1String("qt_")) ||
                     !child->isVisibleTo(top) || child->isWindow())
                     continue;
                 line(out, window + QLatin1Char('/') + child->objectName(), child,
