@@ -77,12 +77,20 @@ expect "zentaro.exe carries the version information: $(grep -E '^(CompanyName|Pr
 
 # The locator beside the installed program, where Qt looks for its plugins;
 # every copy of the program, the one start.bat brings back too, writes to
-# $dumps through the variable Wine hands on.
+# $dumps. Wine hands no QT_ variable of its caller on, but it gives every
+# process the user's variables in the registry: the locator's is set there
+# for this test only.
 mkdir -p "$program/generic"
 cp "$locator_plugin" "$program/generic/"
 dumps="$scratch/locator"
 mkdir -p "$dumps"
-export QT_QPA_GENERIC_PLUGINS="zentarolocator:$(winpath "$dumps")"
+user_environment='HKCU\Environment'
+forget_locator() {
+  "$toolbox" win --once reg delete "$user_environment" /v QT_QPA_GENERIC_PLUGINS /f >/dev/null 2>&1 || true
+}
+trap 'forget_locator; rm -rf "$scratch"' EXIT
+win --once reg add "$user_environment" /v QT_QPA_GENERIC_PLUGINS /t REG_SZ \
+  /d "zentarolocator:$(winpath "$dumps")" /f >/dev/null
 
 # Wine's desktop process, started with the prefix and no display, would keep
 # every window of the session off the X server: a new session starts here
@@ -382,5 +390,7 @@ else
   fi
 fi
 
+forget_locator
+trap 'rm -rf "$scratch"' EXIT
 "$toolbox" wine-stop
 exit "$failed"
