@@ -9,7 +9,8 @@
 #
 # Without Qt for Windows (scripts/build-qt-windows.sh, never run in CI) the
 # programs that need no Qt are built and tested, and one line says what was
-# not; with it, also zentaro.exe, its window tests and the window under Wine.
+# not; with it, also zentaro.exe, its window tests, the platform layer's test
+# and the window under Wine.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -33,8 +34,8 @@ if qt="$(scripts/build-qt-windows.sh --print 2>&1)"; then
   with_qt=ON
   echo "Qt for Windows: $qt"
 else
-  echo "SKIPPED: zentaro.exe, its window tests and the window under Wine were not built or" \
-    "run: this machine has no Qt for Windows ($qt)"
+  echo "SKIPPED: zentaro.exe, its window tests, the platform layer's test and the window" \
+    "under Wine were not built or run: this machine has no Qt for Windows ($qt)"
 fi
 cmake --preset windows -DZENTARO_QT="$with_qt" -DZENTARO_WERROR=ON >/dev/null
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
