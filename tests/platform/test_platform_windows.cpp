@@ -56,6 +56,11 @@ Q_DECLARE_METATYPE(zentaro::platform::MachineId::Status)
 
 namespace {
 
+// Without a console window, as under Wine, QtTest on Windows sends its report to
+// the debugger's log, where no one reads it; Wine hands no QT_ variable of its
+// caller on, so the report is sent to standard output here, before QtTest asks.
+const bool kReportOnStandardOutput = qputenv("QT_FORCE_STDERR_LOGGING", "1");
+
 const std::string kStandIns = "Software\\Zentaro Tests\\";
 
 std::string Beside(const std::string& name) {
@@ -219,7 +224,7 @@ private slots:
     void version_without_translation_list();
     // data folder, user language, files
     void folder_writability();
-    void roaming_application_data();
+    void roaming_application_data_folder(); // a name ending in "_data" names a table
     void display_language();
     void regular_files_data();
     void regular_files();
@@ -255,8 +260,8 @@ void TestPlatformWindows::processor_keys_of_every_shape_data() {
     QTest::newRow("complete") << false << QByteArray("  Intel(R) Core(TM)  i7-9700 CPU @ 3.00GHz ")
                               << QByteArray("3600 MHz");
     // An expandable string is text too, and is not expanded; 0 MHz is a speed.
-    QTest::newRow("expandable-name") << false << QByteArray("%PROCESSOR_ARCHITECTURE% CPU")
-                                     << QByteArray("0 MHz");
+    QTest::newRow("expandable-name")
+        << false << QByteArray("%PROCESSOR_ARCHITECTURE% CPU") << QByteArray("0 MHz");
     QTest::newRow("empty-name") << false << QByteArray("") << QByteArray("Unknown");
     // UTF-16 to UTF-8, and the whole unsigned 32-bit range.
     QTest::newRow("unicode-name") << false
@@ -395,15 +400,18 @@ void TestPlatformWindows::clock_speed_failures_data() {
     QTest::addColumn<QString>("nameSpace");
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("property");
-    QTest::newRow("locator not registered") << "Zentaro.NoLocator" << "" << "" << "";
-    QTest::newRow("no such namespace") << "" << "root\\ZentaroNoNamespace" << "" << "";
-    QTest::newRow("query fails") << "" << ""
-                                 << "SELECT CurrentClockSpeed FROM Win32_NoClass" << "";
+    const QString keep;
+    QTest::newRow("locator not registered") << QString("Zentaro.NoLocator") << keep << keep << keep;
+    QTest::newRow("no such namespace")
+        << keep << QString("root\\ZentaroNoNamespace") << keep << keep;
+    QTest::newRow("query fails") << keep << keep
+                                 << QString("SELECT CurrentClockSpeed FROM Win32_NoClass") << keep;
     QTest::newRow("no item")
-        << "" << ""
-        << "SELECT CurrentClockSpeed FROM Win32_Processor WHERE DeviceID = 'none'" << "";
-    QTest::newRow("no such property") << "" << "" << "" << "ZentaroNoProperty";
-    QTest::newRow("not a number") << "" << "" << "SELECT Name FROM Win32_Processor" << "Name";
+        << keep << keep
+        << QString("SELECT CurrentClockSpeed FROM Win32_Processor WHERE DeviceID = 'none'") << keep;
+    QTest::newRow("no such property") << keep << keep << keep << QString("ZentaroNoProperty");
+    QTest::newRow("not a number") << keep << keep << QString("SELECT Name FROM Win32_Processor")
+                                  << QString("Name");
 }
 
 void TestPlatformWindows::clock_speed_failures() {
@@ -553,7 +561,7 @@ void TestPlatformWindows::folder_writability() {
     QVERIFY(folders->IsFolderWritable(wide));
 }
 
-void TestPlatformWindows::roaming_application_data() {
+void TestPlatformWindows::roaming_application_data_folder() {
     const std::string folder = platform::CreateDataFolders()->RoamingAppDataFolder();
     QVERIFY(!folder.empty());
     QVERIFY(folder.back() != '\\');
@@ -591,12 +599,12 @@ void TestPlatformWindows::regular_files_data() {
                                 << QByteArray("u") << Kind::None << 0;
     QTest::newRow("folder") << QByteArray("<tmp>") << 100 << false << QByteArray()
                             << Kind::NotRegular << 0;
-    QTest::newRow("device") << QByteArray("NUL") << 100 << false << QByteArray()
-                            << Kind::NotRegular << 0;
+    QTest::newRow("device") << QByteArray("NUL") << 100 << false << QByteArray() << Kind::NotRegular
+                            << 0;
     QTest::newRow("missing") << QByteArray("<tmp>\\missing.txt") << 100 << false << QByteArray()
                              << Kind::System << ENOENT;
-    QTest::newRow("missing folder") << QByteArray("<tmp>\\no\\x.txt") << 100 << false
-                                    << QByteArray() << Kind::System << ENOENT;
+    QTest::newRow("missing folder")
+        << QByteArray("<tmp>\\no\\x.txt") << 100 << false << QByteArray() << Kind::System << ENOENT;
 }
 
 void TestPlatformWindows::regular_files() {
@@ -677,8 +685,8 @@ void TestPlatformWindows::text_in_code_pages_data() {
     // Best fit would make it a plain "a" and name another folder.
     QTest::newRow("no best fit") << 1252u << QByteArray("C:\\\xC4\x85\\Z.exe") << false
                                  << QByteArray();
-    QTest::newRow("Central European") << 1250u << QByteArray("C:\\\xC4\x85\\Z.exe") << true
-                                      << QByteArray("C:\\\xB9\\Z.exe");
+    QTest::newRow("Central European")
+        << 1250u << QByteArray("C:\\\xC4\x85\\Z.exe") << true << QByteArray("C:\\\xB9\\Z.exe");
     QTest::newRow("Japanese outside Japan")
         << 1252u << QByteArray("C:\\\xE6\x97\xA5\xE6\x9C\xAC\\Z.exe") << false << QByteArray();
     QTest::newRow("double-byte") << 932u << QByteArray("C:\\\xE6\x97\xA5\xE6\x9C\xAC\\Z.exe")
@@ -810,8 +818,9 @@ void TestPlatformWindows::machine_id_of_every_shape() {
         platform::RegistryRoot::CurrentUser,
         kStandIns + "machine-guid\\" + QTest::currentDataTag());
     QCOMPARE(id.status, status);
-    QCOMPARE(Bytes(id.value),
-             status == Status::Found ? QByteArray("1b4e28ba2fa141d2883f0016d3cca427") : QByteArray());
+    QCOMPARE(Bytes(id.value), status == Status::Found
+                                  ? QByteArray("1b4e28ba2fa141d2883f0016d3cca427")
+                                  : QByteArray());
 }
 
 // ---- text viewer
