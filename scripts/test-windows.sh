@@ -11,7 +11,7 @@
 # Without Qt for Windows (scripts/build-qt-windows.sh, never run in CI) the
 # programs that need no Qt are built and tested, and one line says what was
 # not (the installer then holds no zentaro.exe); with it, also zentaro.exe, its
-# window tests and the window under Wine.
+# window tests, the platform layer's test and the window under Wine.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -35,8 +35,8 @@ if qt="$(scripts/build-qt-windows.sh --print 2>&1)"; then
   with_qt=ON
   echo "Qt for Windows: $qt"
 else
-  echo "SKIPPED: zentaro.exe, its window tests and the window under Wine were not built or" \
-    "run: this machine has no Qt for Windows ($qt)"
+  echo "SKIPPED: zentaro.exe, its window tests, the platform layer's test and the window" \
+    "under Wine were not built or run: this machine has no Qt for Windows ($qt)"
 fi
 cmake --preset windows -DZENTARO_QT="$with_qt" -DZENTARO_WERROR=ON >/dev/null
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"

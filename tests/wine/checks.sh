@@ -7,7 +7,7 @@
 # for Linux beside it; WINEPREFIX names the prefix the test fixture made. Each
 # check prints a line per finding ("PASS ..." or "FAIL! ...") and exits 1 when
 # one failed.
-#   platform            the platform layer's test program, told what Wine reports
+#   platform            the platform test, told what Wine reports
 #   display-language    the display language follows the user's (German: 1031)
 #   workload-values     every loop stores the same values on both builds
 #   cli-json            zentaro-cli.exe --json: the Linux build's results, every workload
@@ -17,6 +17,8 @@
 #   cli-soak            200 runs beside two busy loops: none fails, hangs or is lost
 #                       (ZENTARO_WINE_SOAK_RUNS sets another number)
 #   loops-scalar        the compiled loops: no vector instructions, a real branch
+# The first two run the platform test, a QtTest program: CTest has them only in
+# a build with Qt for Windows.
 set -euo pipefail
 
 [ $# -eq 3 ] || { echo "usage: $0 CHECK WINDOWS_BUILD LINUX_TWIN" >&2; exit 2; }
@@ -48,14 +50,17 @@ processor_value() {
 # The physical cores as the Linux build counts them on this machine.
 physical_cores() { "$twin/zentaro-cli" --info --json | jq -r .machine.physical_cores; }
 
+# CTest runs every function of the platform test on its own (test_platform_windows);
+# here those that compare with a fact about this machine are told it.
 check_platform() {
   local hypervisor=0
   grep -qw hypervisor /proc/cpuinfo && hypervisor=1
-  expect "the platform layer's test program" env \
+  expect "the platform test, told what Wine reports about this machine" env \
     ZENTARO_EXPECT_CPU_NAME="$(processor_value ProcessorNameString)" \
     ZENTARO_EXPECT_PROCESSORS="$(nproc)" ZENTARO_EXPECT_PHYSICAL_CORES="$(physical_cores)" \
     ZENTARO_EXPECT_HYPERVISOR="$hypervisor" ZENTARO_EXPECT_LANGID=1033 \
-    "$toolbox" win --timeout 120 "$windows/tests/test_platform_windows.exe"
+    "$toolbox" win --timeout 120 "$windows/tests/test_platform_windows.exe" \
+    machine_processor_key system_information physical_cores machine_state display_language
 }
 
 check_display_language() {
