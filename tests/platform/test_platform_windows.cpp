@@ -56,11 +56,6 @@ Q_DECLARE_METATYPE(zentaro::platform::MachineId::Status)
 
 namespace {
 
-// Without a console window, as under Wine, QtTest on Windows sends its report to
-// the debugger's log, where no one reads it; Wine hands no QT_ variable of its
-// caller on, so the report is sent to standard output here, before QtTest asks.
-const bool kReportOnStandardOutput = qputenv("QT_FORCE_STDERR_LOGGING", "1");
-
 const std::string kStandIns = "Software\\Zentaro Tests\\";
 
 std::string Beside(const std::string& name) {

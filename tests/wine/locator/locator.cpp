@@ -134,7 +134,7 @@ private:
             }
         }
         QSaveFile save(file_);
-        if (!save.open(QIODevice::WriteOnly | QIODevice::Text))
+        if (!save.open(QIODevice::WriteOnly)) // lines end in LF on every system
             return;
         save.write(out.join(QLatin1Char('\n')).toUtf8() + '\n');
         save.commit();
