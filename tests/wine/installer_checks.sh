@@ -23,7 +23,10 @@ set -euo pipefail
 check="$1" windows="$2" work="$3"
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 toolbox="$source_dir/scripts/toolbox"
-export LC_ALL=C.UTF-8 DISPLAY=""
+export LC_ALL=C.UTF-8
+# Wine shows nothing on the caller's screen; only the window check, run on an
+# X server of its own, keeps the display that server gives it.
+[ "$check" = window ] || export DISPLAY=""
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
