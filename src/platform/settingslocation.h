@@ -20,4 +20,13 @@ struct SettingsLocation {
 SettingsLocation UserSettingsLocation(const std::string& organisation,
                                       const std::string& application);
 
+// The folder where the program `application` of `organisation` keeps the user's
+// own data (never the program's folder, which may be read-only or shared), as an
+// absolute path without a trailing separator, in UTF-8: on Linux
+// <data>/<application in lower case>, <data> being XDG_DATA_HOME when it is set
+// and absolute, else $HOME/.local/share; on Windows the user's local (not
+// roaming) application-data folder, then <organisation>\<application>. Empty when
+// the system cannot say. Nothing at that place is touched or created.
+std::string UserDataFolder(const std::string& organisation, const std::string& application);
+
 } // namespace zentaro::platform

@@ -1,5 +1,6 @@
 #include "platform/settingslocation.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
@@ -61,6 +62,19 @@ SettingsLocation UserSettingsLocation(const std::string& organisation,
         config = (home.empty() ? std::string("/") : home) + "/.config";
     }
     return {false, Plain(config + "/" + organisation + "/" + application + ".conf")};
+}
+
+// The XDG rules name the folder after the program, in lower case as its files are.
+std::string UserDataFolder(const std::string&, const std::string& application) {
+    std::string data = Variable("XDG_DATA_HOME");
+    if (!data.starts_with('/')) {
+        const std::string home = Variable("HOME");
+        data = (home.empty() ? std::string("/") : home) + "/.local/share";
+    }
+    std::string name = application;
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return Plain(data + "/" + name);
 }
 
 } // namespace zentaro::platform
