@@ -14,7 +14,7 @@ ZENTARO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ZENTARO_PACKAGES=(
   build-essential cmake ninja-build pkg-config clang
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev
-  libpcre2-dev libicu-dev libbenchmark-dev nlohmann-json3-dev
+  libpcre2-dev libicu-dev libbenchmark-dev nlohmann-json3-dev libsqlite3-dev
   fonts-dejavu-core desktop-file-utils clang-format xvfb x11-utils
   python3-jsonschema help2man dpkg-dev lintian appstream
 )

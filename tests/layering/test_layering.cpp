@@ -5,7 +5,8 @@
 //     but the platform layer;
 //   - only window libraries (*_ui, and zentaro_widgets, the helpers several
 //     windows share) and the application link or include Qt Widgets;
-//   - the command line links no Qt at all;
+//   - the command line links no Qt at all, nor do the libraries it is to
+//     use that are not the engine's (the results history);
 //   - a file includes headers of its own layer or a lower one only:
 //     platform < engine < logic < windows < front ends (app, command line);
 //   - every header under src/ belongs to a library;
@@ -51,6 +52,11 @@ Layer LayerOf(const QString& target) {
 
 bool IsCommandLine(const QString& target) {
     return target == u"zentaro-cli" || target == u"zentaro_cli_lib";
+}
+
+// Logic libraries of the command line as well as of the window: no Qt.
+bool IsQtFreeLogic(const QString& target) {
+    return target == u"zentaro_history";
 }
 
 bool IsWidgets(const QString& library) {
@@ -162,6 +168,9 @@ public:
                 if (IsCommandLine(t.name) && lib.startsWith(u"Qt"))
                     out << QStringLiteral("%1 links %2: the command line uses no Qt")
                                .arg(t.name, lib);
+                if (IsQtFreeLogic(t.name) && lib.startsWith(u"Qt"))
+                    out << QStringLiteral("%1 links %2: the command line uses it, so no Qt")
+                               .arg(t.name, lib);
                 if (IsWidgets(lib) && layer != Layer::Window && layer != Layer::FrontEnd)
                     out << QStringLiteral("%1 links %2: only window libraries use Qt Widgets")
                                .arg(t.name, lib);
@@ -241,6 +250,10 @@ private:
             if (!quoted && name.startsWith(u'Q') && layer == Layer::Engine)
                 out << where + QString::fromUtf8(": the engine includes Qt (") + name +
                            QString::fromUtf8(")");
+            if (!quoted && name.startsWith(u'Q') && IsQtFreeLogic(t.name))
+                out << where + QString::fromUtf8(": ") + t.name +
+                           QString::fromUtf8(" includes Qt (") + name +
+                           QString::fromUtf8("), which the command line may not use");
             if (!quoted && IsWidgetsHeader(name) && layer != Layer::Window &&
                 layer != Layer::FrontEnd)
                 out << where + QString::fromUtf8(": includes the Qt Widgets header ") + name +
@@ -304,6 +317,9 @@ void TestLayering::buildKeepsTheLayers() {
          {"zentaro_platform", "zentaro_engine", "zentaro_assets", "zentaro_i18n", "zentaro_widgets",
           "zentaro_i18n_ui", "zentaro-cli"})
         QVERIFY2(names.contains(QString::fromLatin1(expected)), expected);
+#ifdef ZENTARO_HISTORY_BUILT
+    QVERIFY2(names.contains(u"zentaro_history"), "zentaro_history");
+#endif
     const QStringList violations = Checker(m).Violations();
     QVERIFY2(violations.isEmpty(), qPrintable(violations.join(u'\n')));
 }
@@ -328,6 +344,14 @@ void TestLayering::plantedFaultsAreCaught_data() {
         << "only window libraries use Qt Widgets";
     QTest::newRow("command line links Qt") << "cli/cli.cpp" << QByteArray("\n") << "Qt6::Core"
                                            << "the command line uses no Qt";
+    QTest::newRow("history links Qt") << "history/store.cpp" << QByteArray("\n") << "Qt6::Core"
+                                      << "the command line uses it, so no Qt";
+    QTest::newRow("history includes Qt")
+        << "history/store.cpp" << QByteArray("#include <QString>\n") << ""
+        << "zentaro_history includes Qt (QString)";
+    QTest::newRow("history uses the platform layer")
+        << "history/store.cpp" << QByteArray("#include \"platform/clock.h\"\n") << ""
+        << "";
     QTest::newRow("logic includes a Widgets header")
         << "sysinfo/facts.cpp" << QByteArray("#include <QDialog>\n") << ""
         << "Qt Widgets header QDialog outside a window library";
@@ -385,6 +409,7 @@ void TestLayering::plantedFaultsAreCaught() {
          "i18n",
          {"i18n/dialog.cpp", "i18n/dialog.h"},
          {"Qt6::Widgets", "zentaro_widgets"}},
+        {"zentaro_history", "history", {"history/store.cpp"}, {"zentaro_platform"}},
         {"zentaro_cli_lib", "cli", {"cli/cli.cpp"}, {"zentaro_engine", "zentaro_sysinfo"}},
     };
     // The platform layer may do all of this; it shows the rules know their exception.
