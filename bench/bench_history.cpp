@@ -37,8 +37,12 @@ private:
     fs::path path_;
 };
 
-const char* const kTypes[] = {"Default", "Integer Arithmetic", "Floating-Point Arithmetic",
-                              "Trigonometric", "Branch Prediction and Control", "Bitwise Logic"};
+const char* const kTypes[] = {"Default",
+                              "Integer Arithmetic",
+                              "Floating-Point Arithmetic",
+                              "Trigonometric",
+                              "Branch Prediction and Control",
+                              "Bitwise Logic"};
 
 Run MakeRun(std::int64_t n, const std::string& machine) {
     Run run;

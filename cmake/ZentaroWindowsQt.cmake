@@ -3,7 +3,9 @@
 # when its marker is there. Sets ZENTARO_QT_WINDOWS_PREFIX to the folder (empty
 # when there is none) and lets find_package see it through the cross build's
 # root path. Qt's tools (moc, uic, rcc) are the build machine's, of the same
-# version.
+# version. SQLite, which the same script builds into the cache's "sqlite"
+# folder, is found there the same way when its marker is there; without it the
+# Windows build has no results history (ZENTARO_HISTORY).
 include_guard(GLOBAL)
 
 if(DEFINED ENV{ZENTARO_QT_WINDOWS})
@@ -23,4 +25,9 @@ if(ZENTARO_QT_WINDOWS_PREFIX)
     set(QT_HOST_PATH /usr CACHE PATH "The build machine's Qt, for its tools")
     set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake
         CACHE PATH "The build machine's Qt CMake packages")
+endif()
+
+if(EXISTS "${_zentaro_qt_cache}/sqlite/.zentaro-complete")
+    list(APPEND CMAKE_FIND_ROOT_PATH "${_zentaro_qt_cache}/sqlite")
+    list(APPEND CMAKE_PREFIX_PATH "${_zentaro_qt_cache}/sqlite")
 endif()

@@ -103,6 +103,12 @@ bool MakeHistory(const QString& path, int n) {
     return raw.Exec("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE");
 }
 
+// The program that records one run (record_one.cpp), built beside the test.
+QString RecorderProgram() {
+    return QCoreApplication::applicationDirPath() +
+           QStringLiteral("/history_record_one" ZENTARO_EXE_SUFFIX);
+}
+
 class Environment {
 public:
     explicit Environment(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)) {
@@ -235,7 +241,14 @@ void TestHistory::location() {
 // The program's own way in: the folder is made where the user's data lives.
 void TestHistory::recordsWhereTheUsersDataLives() {
 #ifdef Q_OS_WIN
-    QSKIP("Windows names the local application-data folder itself");
+    // The shell's local application-data folder, which the environment names too.
+    const QString local = qEnvironmentVariable("LOCALAPPDATA");
+    if (local.isEmpty())
+        QSKIP("LOCALAPPDATA is not set");
+    QCOMPARE(QString::fromStdString(DefaultDatabasePath()).toLower(),
+             QDir::toNativeSeparators(QDir::cleanPath(local) + "/KESTRIX/Zentaro/results.sqlite")
+                 .toLower());
+    return;
 #endif
     QTemporaryDir dir;
     Environment keepData("XDG_DATA_HOME"), keepHome("HOME");
@@ -470,8 +483,10 @@ void TestHistory::readOnly() {
         QFile::setPermissions(path, all);
     });
 
-    QString program =
-        QStringLiteral(ZENTARO_BIN_DIR "/tests/history_record_one" ZENTARO_EXE_SUFFIX);
+#ifdef Q_OS_WIN
+    QSKIP("a folder's or file's read-only attribute is not what keeps a user out on Windows");
+#endif
+    QString program = RecorderProgram();
     QStringList arguments{path, "0"};
     {
         QFile probe(lockFile ? path : folder + "/probe");
@@ -661,8 +676,7 @@ void TestHistory::notAFileInItsPlace() {
 void TestHistory::eightProgramsAtOnce() {
     QTemporaryDir dir;
     const QString path = dir.filePath("data/results.sqlite");
-    const QString helper =
-        QStringLiteral(ZENTARO_BIN_DIR "/tests/history_record_one" ZENTARO_EXE_SUFFIX);
+    const QString helper = RecorderProgram();
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < 8; ++i) {
         auto& process = processes.emplace_back(std::make_unique<QProcess>());
