@@ -1,7 +1,7 @@
 // Cost of the results history: one run kept, commit included (the window and
 // zentaro-cli keep one at the end of every run; target: a median of 5 ms or
 // less), and the newest-first page of 50 that the history window fetches, over
-// 100,000 kept runs.
+// 100,000 kept runs; and a program's first call over as many.
 //
 //   build/bench/bench_history --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "history/historystore.h"
@@ -110,6 +110,26 @@ BENCHMARK(BM_NewestPage)
     ->Args({1, 0})
     ->Args({0, 10'000})
     ->Unit(benchmark::kMicrosecond);
+
+// A program's first call: the file opened, looked over (quick_check reads
+// every page) and counted, as zentaro-cli does once per run.
+void BM_OpenAndCount(benchmark::State& state) {
+    ScratchFolder folder;
+    const std::string path = folder.File("results.sqlite");
+    std::vector<Run> runs;
+    for (std::int64_t n = 0; n < 100'000; ++n)
+        runs.push_back(MakeRun(n, MachineKeyOf("bench-machine")));
+    if (!HistoryStore(path).Import(runs).outcome.done) {
+        state.SkipWithError("the runs could not be kept");
+        return;
+    }
+    bool ok = true;
+    for (auto _ : state)
+        ok = HistoryStore(path).Count({}).value == 100'000 && ok;
+    if (!ok)
+        state.SkipWithError("the runs were not all counted");
+}
+BENCHMARK(BM_OpenAndCount)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
