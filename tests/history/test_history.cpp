@@ -91,8 +91,9 @@ QString Today() {
     return QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
 }
 
-// A history of n runs, closed and checkpointed: one file, no journal beside it.
-bool MakeHistory(const QString& path, int n) {
+// A history of n runs, closed and checkpointed: one file, no journal beside it;
+// in WAL mode as the store leaves it, or with the rollback journal.
+bool MakeHistory(const QString& path, int n, bool wal = false) {
     {
         HistoryStore store(path.toStdString());
         for (int i = 0; i < n; ++i)
@@ -100,7 +101,8 @@ bool MakeHistory(const QString& path, int n) {
                 return false;
     }
     RawDatabase raw(path);
-    return raw.Exec("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE");
+    return raw.Exec("PRAGMA wal_checkpoint(TRUNCATE)") &&
+           (wal || raw.Exec("PRAGMA journal_mode = DELETE"));
 }
 
 // The program that records one run (record_one.cpp), built beside the test.
@@ -153,6 +155,7 @@ private slots:
     void damaged_data();
     void damaged();
     void olderDamagedCopyIsKept();
+    void newerVersionIsOnlyRead_data();
     void newerVersionIsOnlyRead();
     void notAFileInItsPlace_data();
     void notAFileInItsPlace();
@@ -351,6 +354,11 @@ void TestHistory::deleteAndImport() {
     QVERIFY(deleted.outcome.done);
     QCOMPARE(deleted.value, 2);
     QCOMPARE(mine.Count({}).value, qint64(1));
+    // One machine cannot have started two runs at the same moment.
+    const auto twice = mine.Record(SampleRun(20));
+    QVERIFY(!twice.outcome.done);
+    QVERIFY2(twice.outcome.reason.find("same start time") != std::string::npos,
+             twice.outcome.reason.c_str());
 
     // Another machine's history, read without being changed, brought in twice.
     HistoryStore other(dir.filePath("other.sqlite").toStdString());
@@ -576,10 +584,17 @@ void TestHistory::olderDamagedCopyIsKept() {
     QCOMPARE(ReadAll(first + "-2"), QByteArray(4096, 'z'));
 }
 
+void TestHistory::newerVersionIsOnlyRead_data() {
+    QTest::addColumn<bool>("wal");
+    QTest::newRow("rollback journal") << false;
+    QTest::newRow("WAL") << true;
+}
+
 void TestHistory::newerVersionIsOnlyRead() {
+    QFETCH(bool, wal);
     QTemporaryDir dir;
     const QString path = dir.filePath("results.sqlite");
-    QVERIFY(MakeHistory(path, 2));
+    QVERIFY(MakeHistory(path, 2, wal));
     {
         RawDatabase raw(path);
         // What a later layout might add; this version must not trip over it.
