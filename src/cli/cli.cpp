@@ -204,6 +204,18 @@ int RunCommandLine(const std::vector<std::string>& args, const Environment& env,
         return Emit(out, line, err) ? kExitOk : kExitFailure;
     }
 
+    if (o.history != Options::HistoryAction::None) {
+        const HistoryReply reply =
+            RunHistoryAction(o, env.history ? &*env.history : nullptr, identity.product,
+                             identity.version, env.decimalSeparator);
+        for (const std::string& line : reply.messages)
+            err << "zentaro-cli: " << TerminalText(line) << "\n";
+        err << std::flush;
+        if (!reply.out.empty() && !Emit(out, reply.out, err))
+            return kExitFailure;
+        return reply.status;
+    }
+
     if (!env.machine.error.empty())
         err << "zentaro-cli: cannot read the processor's name and speed: "
             << TerminalText(env.machine.error) << "\n"
@@ -218,8 +230,11 @@ int RunCommandLine(const std::vector<std::string>& args, const Environment& env,
     if (!o.json && !Emit(out, PlainMachineReport(identity, env.machine) + "\n", err))
         return kExitFailure;
 
-    // The machine's state, unless nobody would see it.
-    const bool checkReadiness = o.json || !o.quiet;
+    // Completed runs are kept in the results history unless the user says not.
+    const bool keep = env.history && !o.noHistory && HistoryBuilt();
+    // The machine's state, unless nobody would see it: the history keeps it
+    // beside the runs even when --quiet leaves it out of the text.
+    const bool checkReadiness = o.json || !o.quiet || keep;
     ReadinessFacts facts;
     std::map<unsigned, std::uint64_t> throttleBefore;
     if (checkReadiness) {
@@ -236,9 +251,13 @@ int RunCommandLine(const std::vector<std::string>& args, const Environment& env,
     }
 
     Results results;
+    std::vector<std::chrono::system_clock::time_point> startedAt;
     for (const Step& step : plan) {
         for (unsigned i = 1; i <= o.repeat; ++i) {
             const std::string label = RunTitle(step.multi, i, o.repeat);
+            if (keep)
+                startedAt.push_back(env.wallClock ? env.wallClock()
+                                                  : std::chrono::system_clock::now());
             const Driven driven = Drive(o, step.multi, step.workers, label, env, err);
             if (driven.interrupted)
                 return Interrupted(env, err);
@@ -272,6 +291,27 @@ int RunCommandLine(const std::vector<std::string>& args, const Environment& env,
         throttling.throttledProcessors = facts.throttledProcessors;
         afterRuns = Warnings(throttling, env.decimalSeparator);
     }
+    KeptRuns kept;
+    if (keep) {
+        std::vector<RunToKeep> runs;
+        for (std::size_t i = 0; i < results.runs.size(); ++i) {
+            if (results.runs[i].status == RunOutcome::Status::Completed)
+                runs.push_back({results.runs[i], startedAt[i], o.operations ? 0 : o.length});
+        }
+        RunsContext shared;
+        shared.processorName = env.machine.cpuName;
+        shared.baseClockMhz =
+            env.machine.baseSpeedMhz ? static_cast<int>(*env.machine.baseSpeedMhz) : -1;
+        shared.currentClockMhz = env.machine.currentSpeedMhz.value_or(-1);
+        if (env.system.os)
+            shared.operatingSystem = env.system.os->Describe().productName;
+        if (env.system.kernel)
+            shared.kernel = env.system.kernel->Release().value_or("");
+        shared.programVersion = identity.version;
+        for (const Warning& w : Warnings(facts, "."))
+            shared.warnings.push_back(w.message);
+        kept = KeepRuns(*env.history, runs, shared, env.decimalSeparator);
+    }
     if (o.json) {
         results.warnings = Warnings(facts, ".");
         if (!Emit(out, JsonReport(identity, env.machine, context, &results), err))
@@ -287,9 +327,15 @@ int RunCommandLine(const std::vector<std::string>& args, const Environment& env,
                 "\n" + PlainComparisonReport(*o.compare, *results.comparison, env.decimalSeparator);
         if (!afterRuns.empty())
             text += "\n" + PlainWarnings(afterRuns);
+        if (!kept.changes.empty())
+            text += "\n" + kept.changes;
         if (!text.empty() && !Emit(out, text, err))
             return kExitFailure;
     }
+    // After the result, which is shown whatever became of keeping it.
+    for (const std::string& line : kept.messages)
+        err << "zentaro-cli: " << TerminalText(line) << "\n";
+    err << std::flush;
     for (const RunOutcome& r : results.runs) {
         if (r.status != RunOutcome::Status::Completed && r.status != RunOutcome::Status::TooShort)
             return kExitFailure;

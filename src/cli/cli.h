@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/history.h"
 #include "cli/options.h"
 #include "cli/readiness.h"
 #include "cli/report.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,9 @@ struct Environment {
     // The date and time the JSON output says the work began at; unknown when
     // unset.
     std::function<std::chrono::system_clock::time_point()> wallClock;
+    // This user's results history; unset, no run is kept and the history
+    // options say it is not available.
+    std::optional<HistoryPlace> history;
 
     // Seams for tests; the program leaves them empty.
     struct Testing {

@@ -1,6 +1,10 @@
 // zentaro-cli: the benchmark without a window, for servers and scripts.
 #include "about/versioninfo.h"
 #include "cli/cli.h"
+#ifdef ZENTARO_CLI_HISTORY
+#include "history/historystore.h"
+#include "platform/machineidentity.h"
+#endif
 #include "platform/clockspeed.h"
 #include "platform/commandline.h"
 #include "platform/console.h"
@@ -70,6 +74,13 @@ int RunProgram(int argc, char** argv) {
     env.system.kernel = kernel.get();
     env.system.topology = topology.get();
     env.wallClock = [] { return std::chrono::system_clock::now(); };
+#ifdef ZENTARO_CLI_HISTORY
+    // This user's results history, and the key that tells this machine's runs
+    // from those imported from others.
+    env.history = zentaro::cli::HistoryPlace{
+        zentaro::history::DefaultDatabasePath(),
+        zentaro::history::MachineKey(*platform::CreateMachineIdentity())};
+#endif
 
     const std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
     const int status = zentaro::cli::RunCommandLine(args, env, std::cout, std::cerr);

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zentaro::cli {
 
@@ -27,7 +29,11 @@ std::string Quoted(const std::string& argument) {
 std::string UsageText() {
     return "Usage: zentaro-cli [--type NAME] [--length N | --operations N]\n"
            "                  [--single | --multi | --both | --scaling] [-t N] [-n N]\n"
-           "                  [--compare FILE] [-q] [-j]\n"
+           "                  [--compare FILE] [-q] [-j] [--no-history]\n"
+           "       zentaro-cli --history [--type NAME] [--single | --multi] [--limit N] [-j]\n"
+           "       zentaro-cli --history-export FILE [--type NAME] [--single | --multi]\n"
+           "                  [--limit N]\n"
+           "       zentaro-cli --history-import FILE\n"
            "       zentaro-cli --info [-j] | -h | -V\n"
            "\n"
            "  --type NAME        Default, \"Integer Arithmetic\", \"Floating Point Arithmetic\",\n"
@@ -49,12 +55,26 @@ std::string UsageText() {
            "  --compare FILE     compare with an earlier --json output\n"
            "  -q, --quiet        leave the warnings about the machine's state out of the text\n"
            "  -j, --json         print one JSON object instead of text\n"
+           "  --no-history       do not keep this run in the results history\n"
+           "  --history          list the kept runs, newest first, with the change against\n"
+           "                     the previous run of the same kind on the same machine;\n"
+           "                     --type, --single or --multi and --limit N filter them\n"
+           "  --limit N          only the newest N runs, 1 to 1000000000\n"
+           "  --history-export FILE\n"
+           "                     write the kept runs to FILE, CSV or JSON by its extension\n"
+           "                     (.csv or .json)\n"
+           "  --history-import FILE\n"
+           "                     merge the runs of a JSON export (from another machine)\n"
+           "                     into the results history; a run kept already is left out\n"
            "  --info             print the machine facts only\n"
            "  -h, --help         print this text\n"
            "  -V, --version      print the product and version\n"
            "\n"
            "A value follows its option as the next argument or after \"=\" (--length=5,\n"
            "--type=\"bitwise logic\"); after -n and -t it may also follow at once (-n5).\n"
+           "\n"
+           "Every completed run is kept in the results history, a file of this user's\n"
+           "(results.sqlite in the user's data folder), unless --no-history is given.\n"
            "\n"
            "Plain text is for people: it writes numbers the way your locale does. --json is\n"
            "for programs: the same in every locale, \".\" in numbers, speeds also as numbers,\n"
@@ -69,7 +89,8 @@ namespace {
 // The options that take a value, by their long names.
 bool TakesValue(std::string_view name) {
     return name == "--type" || name == "--length" || name == "--operations" || name == "--repeat" ||
-           name == "--threads" || name == "--compare";
+           name == "--threads" || name == "--compare" || name == "--limit" ||
+           name == "--history-export" || name == "--history-import";
 }
 
 // The long name of a short option; other names as they are.
@@ -92,7 +113,44 @@ std::string_view LongName(std::string_view name) {
 bool IsFlag(std::string_view name) {
     return name == "--single" || name == "--multi" || name == "--both" || name == "--scaling" ||
            name == "--quiet" || name == "--json" || name == "--info" || name == "--help" ||
-           name == "--version";
+           name == "--version" || name == "--no-history" || name == "--history";
+}
+
+using Action = Options::HistoryAction;
+
+// What an action of the results history does, for the message that refuses an
+// option it cannot go with.
+const char* ActionDoes(Action action) {
+    switch (action) {
+    case Action::List:
+        return "--history lists the kept runs";
+    case Action::Export:
+        return "--history-export writes the kept runs to a file";
+    case Action::Import:
+        return "--history-import merges the runs of a file";
+    case Action::None:
+        break;
+    }
+    return "";
+}
+
+// Whether an option (by its long name) goes with a history action.
+bool GoesWith(Action action, std::string_view name) {
+    if (name == "--help" || name == "--version")
+        return true;
+    const bool filter = name == "--type" || name == "--single" || name == "--multi" ||
+                        name == "--both" || name == "--limit";
+    switch (action) {
+    case Action::List:
+        return filter || name == "--json" || name == "--history";
+    case Action::Export:
+        return filter || name == "--history-export";
+    case Action::Import:
+        return name == "--history-import";
+    case Action::None:
+        break;
+    }
+    return true;
 }
 
 } // namespace
@@ -100,6 +158,8 @@ bool IsFlag(std::string_view name) {
 ParseResult ParseArguments(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
+    // Every option given, by its long name and as typed, for the clashes below.
+    std::vector<std::pair<std::string, std::string>> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         // The option as typed, and a value given in the same argument:
@@ -116,6 +176,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             attached = a.substr(2);
         }
         const std::string_view name = LongName(typed);
+        given.emplace_back(std::string(name), typed);
         std::string v;
         if (TakesValue(name)) {
             if (attached) {
@@ -145,6 +206,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                 return r;
             }
             o.kind = *kind;
+            o.typeGiven = true;
         } else if (name == "--length") {
             std::uint64_t n = 0;
             if (!ParseUnsigned(v, n) || n < kMinTestLength || n > kMaxTestLength) {
@@ -174,6 +236,32 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             (repeat ? o.repeat : o.threads.emplace()) = static_cast<unsigned>(n);
         } else if (name == "--compare") {
             o.compare = v;
+        } else if (name == "--limit") {
+            std::uint64_t n = 0;
+            if (!ParseUnsigned(v, n) || n < 1 || n > static_cast<std::uint64_t>(kMaxLimit)) {
+                r.error = "limit must be a whole number from 1 to " + std::to_string(kMaxLimit) +
+                          ": " + Quoted(v);
+                return r;
+            }
+            o.limit = static_cast<std::int64_t>(n);
+        } else if (name == "--history-export" || name == "--history-import") {
+            const Action action = name == "--history-export" ? Action::Export : Action::Import;
+            if (o.history != Action::None && o.history != action) {
+                r.error = "--history, --history-export and --history-import go alone: give one "
+                          "of them";
+                return r;
+            }
+            o.history = action;
+            o.historyFile = v;
+        } else if (name == "--history") {
+            if (o.history != Action::None && o.history != Action::List) {
+                r.error = "--history, --history-export and --history-import go alone: give one "
+                          "of them";
+                return r;
+            }
+            o.history = Action::List;
+        } else if (name == "--no-history") {
+            o.noHistory = true;
         } else if (name == "--single") {
             o.single = true;
             o.multi = false;
@@ -201,6 +289,19 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             r.error = "unknown argument: " + Quoted(a);
             return r;
         }
+    }
+    if (o.history != Action::None) {
+        for (const auto& [name, typed] : given) {
+            if (!GoesWith(o.history, name)) {
+                r.error = std::string(ActionDoes(o.history)) + ": leave out " + typed;
+                return r;
+            }
+        }
+        return r;
+    }
+    if (o.limit) {
+        r.error = "--limit goes with --history or --history-export";
+        return r;
     }
     if (o.scaling && o.modeGiven)
         r.error = "--scaling makes its own single- and multi-core runs: leave out --single, "

@@ -27,6 +27,15 @@ struct Options {
     bool help = false;
     bool version = false;
 
+    // The results history: what to do with it instead of running, and whether
+    // this run is kept in it.
+    enum class HistoryAction { None, List, Export, Import };
+    HistoryAction history = HistoryAction::None;
+    std::string historyFile;           // of --history-export and --history-import
+    std::optional<std::int64_t> limit; // the newest N runs of --history and --history-export
+    bool noHistory = false;            // --no-history: this run is not kept
+    bool typeGiven = false;
+
     std::uint64_t operationCount() const {
         return operations ? *operations : OperationCountForLength(length);
     }
@@ -41,6 +50,7 @@ struct ParseResult {
 
 inline constexpr unsigned kMaxRepeat = 1000;
 inline constexpr unsigned kMaxThreads = 4096;
+inline constexpr std::int64_t kMaxLimit = 1000000000;
 
 // How much of an argument an error message quotes.
 inline constexpr std::size_t kQuotedArgumentLength = 60;

@@ -1,0 +1,708 @@
+// The command line's side of the results history, on the history library.
+#include "history.h"
+
+#include "cli/summary.h"
+#include "engine/rating.h"
+#include "engine/resulttext.h"
+#include "history/historystore.h"
+#include "platform/files.h"
+#include "terminaltext.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <tuple>
+
+namespace zentaro::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+namespace h = history;
+
+// An export holds the whole history of a machine, so it may be large; it is
+// read whole all the same, and no more than this is.
+constexpr std::size_t kMaxImportBytes = std::size_t{256} * 1024 * 1024;
+constexpr int kMaxImportDepth = 32;
+// The layout of an export and of --history --json.
+constexpr int kHistorySchemaVersion = 2;
+
+std::string TypeName(WorkloadKind kind) {
+    const std::string_view name = WorkloadDisplayName(kind);
+    return name.empty() ? std::string("unknown") : std::string(name);
+}
+
+std::string Threads(std::int64_t n) {
+    return std::to_string(n) + (n == 1 ? " thread" : " threads");
+}
+
+std::int64_t MicrosecondsOf(std::chrono::system_clock::time_point moment) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(moment.time_since_epoch()).count();
+}
+
+// "2026-12-11 14:03" in the user's time zone.
+std::string LocalTimeText(std::int64_t utcMicroseconds) {
+    const std::time_t seconds = static_cast<std::time_t>(
+        utcMicroseconds >= 0 ? utcMicroseconds / 1000000 : (utcMicroseconds - 999999) / 1000000);
+    std::tm local{};
+#ifdef _WIN32
+    const bool ok = localtime_s(&local, &seconds) == 0;
+#else
+    const bool ok = localtime_r(&seconds, &local) != nullptr;
+#endif
+    if (!ok)
+        return "unknown time";
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+// "2026-12-11T01:02:03.123456Z": the start as the history keeps it.
+std::string UtcText(std::int64_t utcMicroseconds) {
+    using namespace std::chrono;
+    const sys_time<microseconds> moment{microseconds(utcMicroseconds)};
+    const auto day = floor<days>(moment);
+    const year_month_day date{day};
+    const hh_mm_ss<microseconds> time{moment - day};
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%06lldZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()),
+                  static_cast<long long>(time.subseconds().count()));
+    return text;
+}
+
+// "+2.3 %": a change as a fraction of the earlier speed.
+std::string ChangeText(double fraction, std::string_view decimalSeparator) {
+    const std::string text = FixedText(fraction * 100.0, 1, decimalSeparator) + " %";
+    return fraction >= 0 && text.front() != '-' ? "+" + text : text;
+}
+
+std::optional<double> ChangeOf(double now, double earlier) {
+    if (!(earlier > 0) || !std::isfinite(now) || !std::isfinite(earlier))
+        return std::nullopt;
+    return (now - earlier) / earlier;
+}
+
+// The store's one line made the command line's: "zentaro-cli: " comes before
+// it, so it starts in lower case and ends without a full stop.
+std::string Message(std::string line) {
+    if (!line.empty() && line.back() == '.')
+        line.pop_back();
+    if (line.size() > 1 && std::isupper(static_cast<unsigned char>(line[0])) &&
+        std::islower(static_cast<unsigned char>(line[1])))
+        line[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
+    return line;
+}
+
+std::string MovedAsideMessage(const std::string& aside) {
+    return "the results history was damaged: it was moved aside to \"" + aside +
+           "\" and a new one was started";
+}
+
+// Collects the one-time news of the store's calls: a damaged file moved aside
+// is told once, whichever call found it.
+void Note(const h::Outcome& outcome, std::vector<std::string>& messages) {
+    if (!outcome.movedAside.empty())
+        messages.push_back(MovedAsideMessage(outcome.movedAside));
+}
+
+h::Run HistoryRun(const RunToKeep& kept, const RunsContext& context,
+                  const std::string& machineKey) {
+    const RunOutcome& o = kept.outcome;
+    h::Run run;
+    run.startedUtcUs = MicrosecondsOf(kept.started);
+    run.source = h::Source::CommandLine;
+    run.testType = TypeName(o.kind);
+    run.multiCore = o.multiCore;
+    run.workers = static_cast<int>(o.threads);
+    run.operations = static_cast<std::int64_t>(o.operationCount);
+    run.testLength = kept.testLength;
+    run.elapsedSeconds = o.elapsedSeconds;
+    run.operationsPerSecond = o.score;
+    run.rating = std::string(RatingWord(o.ratingValue()));
+    run.processorName = context.processorName;
+    run.baseClockMhz = context.baseClockMhz;
+    run.currentClockMhz = context.currentClockMhz;
+    run.operatingSystem = context.operatingSystem;
+    run.kernel = context.kernel;
+    run.programVersion = context.programVersion;
+    run.machineKey = machineKey;
+    run.warnings = context.warnings;
+    return run;
+}
+
+// "Single-core, Default" or "Multi-core, Default, 2 threads".
+std::string KindText(bool multiCore, const std::string& testType, std::int64_t workers) {
+    std::string text = multiCore ? "Multi-core, " : "Single-core, ";
+    text += TerminalText(testType);
+    if (multiCore)
+        text += ", " + Threads(workers);
+    return text;
+}
+
+} // namespace
+
+bool HistoryBuilt() {
+    return true;
+}
+
+KeptRuns KeepRuns(const HistoryPlace& place, const std::vector<RunToKeep>& runs,
+                  const RunsContext& context, std::string_view decimalSeparator) {
+    KeptRuns kept;
+    if (runs.empty())
+        return kept;
+    h::HistoryStore store(place.path);
+    std::vector<h::Run> toKeep;
+    toKeep.reserve(runs.size());
+    for (const RunToKeep& run : runs)
+        toKeep.push_back(HistoryRun(run, context, place.machineKey));
+
+    bool keptAll = true;
+    for (const h::Run& run : toKeep) {
+        const h::Answer<std::int64_t> answer = store.Record(run);
+        Note(answer.outcome, kept.messages);
+        if (!answer.outcome.done) {
+            // One line: the next run would meet the same fault.
+            kept.messages.push_back(Message(answer.outcome.reason));
+            keptAll = false;
+            break;
+        }
+    }
+
+    // Each kind against the newest run of its kind before this one's first.
+    std::vector<RunOutcome> outcomes;
+    for (const RunToKeep& run : runs)
+        outcomes.push_back(run.outcome);
+    std::string lines;
+    for (const RunSummary& s : Summarise(outcomes)) {
+        if (!s.median)
+            continue;
+        std::size_t first = 0;
+        while (first < runs.size() && !s.sameKind(runs[first].outcome))
+            ++first;
+        const h::Answer<std::optional<h::Run>> previous = store.Previous(toKeep[first]);
+        Note(previous.outcome, kept.messages);
+        if (!previous.outcome.done) {
+            if (keptAll)
+                kept.messages.push_back(Message(previous.outcome.reason));
+            return kept;
+        }
+        lines += "  " + KindText(s.multiCore, TypeName(s.kind), s.threads) + ": ";
+        const std::optional<h::Run>& before = previous.value;
+        const std::optional<double> change =
+            before ? ChangeOf(*s.median, before->operationsPerSecond) : std::nullopt;
+        if (!before) {
+            lines += "the first run of this kind kept on this machine\n";
+        } else {
+            lines += (change ? ChangeText(*change, decimalSeparator) : std::string("unknown")) +
+                     " against the run of " + LocalTimeText(before->startedUtcUs);
+            if (s.multiCore && before->workers != static_cast<int>(s.threads))
+                lines += " on " + Threads(before->workers);
+            lines += " (" + SpeedText(before->operationsPerSecond, decimalSeparator) + ")\n";
+        }
+    }
+    if (!lines.empty())
+        kept.changes = "Against the previous run in the results history\n" + lines;
+    return kept;
+}
+
+namespace {
+
+// A kept run with what a listing shows beside it.
+struct Listed {
+    h::Run run;
+    std::optional<double> change; // against the previous run of its kind on its machine
+};
+
+using KindKey = std::tuple<std::string, std::string, bool>;
+
+KindKey KeyOf(const h::Run& run) {
+    return {run.machineKey, run.testType, run.multiCore};
+}
+
+// The runs the options ask for, newest first, each with its change. The runs
+// before a listed one of the same kind are in the list too unless --limit cut
+// them off: only then is the store asked, once per kind.
+h::Answer<std::vector<Listed>> ListRuns(h::HistoryStore& store, const Options& o) {
+    h::Answer<std::vector<Listed>> answer;
+    h::Filter filter;
+    if (o.typeGiven)
+        filter.testType = TypeName(o.kind);
+    if (o.modeGiven && o.single != o.multi)
+        filter.multiCore = o.multi;
+    const std::int64_t limit = o.limit.value_or(-1);
+    h::Answer<std::vector<h::Run>> rows =
+        store.Runs(filter, limit > 0 && limit <= INT32_MAX ? static_cast<int>(limit) : -1);
+    answer.outcome = rows.outcome;
+    if (!rows.outcome.done)
+        return answer;
+    const bool cut = o.limit && static_cast<std::int64_t>(rows.value.size()) >= *o.limit;
+    std::vector<Listed>& listed = answer.value;
+    listed.reserve(rows.value.size());
+    for (h::Run& run : rows.value)
+        listed.push_back({std::move(run), std::nullopt});
+    std::map<KindKey, std::size_t> older; // the kind's run met last, going back in time
+    for (std::size_t i = listed.size(); i-- > 0;) {
+        const KindKey key = KeyOf(listed[i].run);
+        const auto found = older.find(key);
+        if (found != older.end()) {
+            listed[i].change = ChangeOf(listed[i].run.operationsPerSecond,
+                                        listed[found->second].run.operationsPerSecond);
+        } else if (cut) {
+            const h::Answer<std::optional<h::Run>> previous = store.Previous(listed[i].run);
+            if (!previous.outcome.done) {
+                answer.outcome = previous.outcome;
+                answer.value.clear();
+                return answer;
+            }
+            if (previous.value)
+                listed[i].change = ChangeOf(listed[i].run.operationsPerSecond,
+                                            previous.value->operationsPerSecond);
+        }
+        older[key] = i;
+    }
+    answer.outcome.done = true;
+    return answer;
+}
+
+std::string LengthText(const h::Run& run) {
+    return run.testLength > 0 ? std::to_string(run.testLength)
+                              : std::to_string(run.operations) + " ops";
+}
+
+std::string ModeText(const h::Run& run) {
+    return run.multiCore ? "multi-core, " + Threads(run.workers) : std::string("single-core");
+}
+
+// Characters as a terminal counts them, for the columns.
+std::size_t Width(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+std::string PlainList(const std::vector<Listed>& listed, const std::string& machineKey,
+                      std::string_view decimalSeparator) {
+    if (listed.empty())
+        return "No kept runs to show.\n";
+    const bool others = std::any_of(listed.begin(), listed.end(), [&](const Listed& l) {
+        return l.run.machineKey != machineKey;
+    });
+    std::vector<std::vector<std::string>> table;
+    std::vector<std::string> heading{"Date and time", "Test type", "Mode",   "Length",
+                                     "Elapsed",       "Speed",     "Rating", "Change"};
+    if (others)
+        heading.push_back("Machine");
+    table.push_back(heading);
+    for (const Listed& l : listed) {
+        const h::Run& r = l.run;
+        std::vector<std::string> row{LocalTimeText(r.startedUtcUs),
+                                     TerminalText(r.testType, 40),
+                                     ModeText(r),
+                                     LengthText(r),
+                                     ElapsedText(r.elapsedSeconds, decimalSeparator),
+                                     SpeedText(r.operationsPerSecond, decimalSeparator),
+                                     TerminalText(r.rating, 20),
+                                     l.change ? ChangeText(*l.change, decimalSeparator) : "first"};
+        if (others)
+            row.push_back(r.machineKey == machineKey ? std::string("this")
+                                                     : TerminalText(r.processorName, 48));
+        table.push_back(std::move(row));
+    }
+    std::vector<std::size_t> widths(heading.size(), 0);
+    for (const auto& row : table)
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], Width(row[c]));
+    std::string text;
+    for (const auto& row : table) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size())
+                line += std::string(widths[c] - Width(row[c]) + 2, ' ');
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+Json RunJson(const Listed& l, const std::string& machineKey) {
+    const h::Run& r = l.run;
+    Json warnings = Json::array();
+    for (const std::string& w : r.warnings)
+        warnings.push_back(w);
+    Json run;
+    run["started_utc"] = UtcText(r.startedUtcUs);
+    run["started_utc_us"] = r.startedUtcUs;
+    run["source"] = r.source == h::Source::CommandLine ? "cli" : "window";
+    run["test_type"] = r.testType;
+    run["mode"] = r.multiCore ? "multi" : "single";
+    run["threads"] = r.workers;
+    run["operations"] = r.operations;
+    run["test_length"] = r.testLength > 0 ? Json(r.testLength) : Json(nullptr);
+    run["elapsed_seconds"] = r.elapsedSeconds;
+    run["ops_per_second"] = r.operationsPerSecond;
+    run["rating"] = r.rating;
+    run["change"] = l.change ? Json(*l.change) : Json(nullptr);
+    run["processor"] = r.processorName;
+    run["base_speed_mhz"] = r.baseClockMhz >= 0 ? Json(r.baseClockMhz) : Json(nullptr);
+    run["current_speed_mhz"] = r.currentClockMhz >= 0 ? Json(r.currentClockMhz) : Json(nullptr);
+    run["os"] = r.operatingSystem.empty() ? Json(nullptr) : Json(r.operatingSystem);
+    run["kernel"] = r.kernel.empty() ? Json(nullptr) : Json(r.kernel);
+    run["program_version"] = r.programVersion;
+    run["machine_key"] = r.machineKey;
+    run["this_machine"] = r.machineKey == machineKey;
+    run["warnings"] = std::move(warnings);
+    return run;
+}
+
+std::string JsonList(const std::vector<Listed>& listed, const std::string& machineKey,
+                     const std::string& product, const std::string& version) {
+    Json root;
+    root["schema_version"] = kHistorySchemaVersion;
+    root["product"] = product;
+    root["version"] = version;
+    Json runs = Json::array();
+    for (const Listed& l : listed)
+        runs.push_back(RunJson(l, machineKey));
+    root["history"] = std::move(runs);
+    return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+// A field of CSV (RFC 4180). A text that a spreadsheet would take as a formula
+// gets a leading apostrophe: an imported history is someone else's text.
+std::string CsvText(const std::string& text) {
+    std::string field = text;
+    if (!field.empty() && std::strchr("=+-@\t\r", field.front()) != nullptr)
+        field.insert(field.begin(), '\'');
+    if (field.find_first_of(",\"\r\n") == std::string::npos)
+        return field;
+    std::string quoted = "\"";
+    for (char c : field) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+// The shortest text that reads back as the same number.
+std::string CsvNumber(double value) {
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+std::string CsvList(const std::vector<Listed>& listed, const std::string& machineKey) {
+    std::string csv = "started_utc,started_utc_us,source,test_type,mode,threads,operations,"
+                      "test_length,elapsed_seconds,ops_per_second,rating,change,processor,"
+                      "base_speed_mhz,current_speed_mhz,os,kernel,program_version,machine_key,"
+                      "this_machine,warnings\r\n";
+    for (const Listed& l : listed) {
+        const h::Run& r = l.run;
+        std::string warnings;
+        for (const std::string& w : r.warnings)
+            warnings += (warnings.empty() ? "" : "\n") + w;
+        const std::vector<std::string> fields{
+            UtcText(r.startedUtcUs),
+            std::to_string(r.startedUtcUs),
+            r.source == h::Source::CommandLine ? "cli" : "window",
+            CsvText(r.testType),
+            r.multiCore ? "multi" : "single",
+            std::to_string(r.workers),
+            std::to_string(r.operations),
+            r.testLength > 0 ? std::to_string(r.testLength) : "",
+            CsvNumber(r.elapsedSeconds),
+            CsvNumber(r.operationsPerSecond),
+            CsvText(r.rating),
+            l.change ? CsvNumber(*l.change) : "",
+            CsvText(r.processorName),
+            r.baseClockMhz >= 0 ? std::to_string(r.baseClockMhz) : "",
+            r.currentClockMhz >= 0 ? std::to_string(r.currentClockMhz) : "",
+            CsvText(r.operatingSystem),
+            CsvText(r.kernel),
+            CsvText(r.programVersion),
+            CsvText(r.machineKey),
+            r.machineKey == machineKey ? "true" : "false",
+            CsvText(warnings)};
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            csv += (i ? "," : "") + fields[i];
+        csv += "\r\n";
+    }
+    return csv;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Quote(const std::string& file) {
+    return "\"" + TerminalText(file, kQuotedArgumentLength) + "\"";
+}
+
+// Reads one run of an export, or says what is wrong with it.
+std::optional<h::Run> ImportedRun(const Json& entry, std::string& why) {
+    if (!entry.is_object()) {
+        why = "is not an object";
+        return std::nullopt;
+    }
+    const auto field = [&](const char* name) -> const Json* {
+        const auto found = entry.find(name);
+        if (found == entry.end()) {
+            why = std::string("has no \"") + name + "\"";
+            return nullptr;
+        }
+        return &*found;
+    };
+    const auto text = [&](const char* name, std::string& value, bool nullable) {
+        const Json* j = field(name);
+        if (!j)
+            return false;
+        if (nullable && j->is_null())
+            return true;
+        if (!j->is_string()) {
+            why = std::string("\"") + name + "\" is not text";
+            return false;
+        }
+        value = j->get<std::string>();
+        return true;
+    };
+    const auto whole = [&](const char* name, std::int64_t min, std::int64_t max,
+                           std::int64_t& value, bool nullable) {
+        const Json* j = field(name);
+        if (!j)
+            return false;
+        if (nullable && j->is_null())
+            return true;
+        if (!j->is_number_integer() ||
+            (j->is_number_unsigned() &&
+             j->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) ||
+            j->get<std::int64_t>() < min || j->get<std::int64_t>() > max) {
+            why = std::string("\"") + name + "\" is not a whole number from " +
+                  std::to_string(min) + " to " + std::to_string(max);
+            return false;
+        }
+        value = j->get<std::int64_t>();
+        return true;
+    };
+    const auto positive = [&](const char* name, double& value) {
+        const Json* j = field(name);
+        if (!j)
+            return false;
+        if (!j->is_number() || !std::isfinite(j->get<double>()) || !(j->get<double>() > 0)) {
+            why = std::string("\"") + name + "\" is not a number above 0";
+            return false;
+        }
+        value = j->get<double>();
+        return true;
+    };
+    h::Run run;
+    std::string source, mode;
+    std::int64_t workers = 0, length = 0, base = -1, current = -1;
+    if (!whole("started_utc_us", INT64_MIN, INT64_MAX, run.startedUtcUs, false) ||
+        !text("source", source, false) || !text("test_type", run.testType, false) ||
+        !text("mode", mode, false) || !whole("threads", 1, kMaxThreads, workers, false) ||
+        !whole("operations", 1, INT64_MAX, run.operations, false) ||
+        !whole("test_length", 1, kMaxTestLength, length, true) ||
+        !positive("elapsed_seconds", run.elapsedSeconds) ||
+        !positive("ops_per_second", run.operationsPerSecond) ||
+        !text("rating", run.rating, false) || !text("processor", run.processorName, false) ||
+        !whole("base_speed_mhz", 0, INT32_MAX, base, true) ||
+        !whole("current_speed_mhz", 0, INT32_MAX, current, true) ||
+        !text("os", run.operatingSystem, true) || !text("kernel", run.kernel, true) ||
+        !text("program_version", run.programVersion, false) ||
+        !text("machine_key", run.machineKey, false))
+        return std::nullopt;
+    if (source != "cli" && source != "window") {
+        why = "\"source\" is neither \"cli\" nor \"window\"";
+        return std::nullopt;
+    }
+    if (mode != "single" && mode != "multi") {
+        why = "\"mode\" is neither \"single\" nor \"multi\"";
+        return std::nullopt;
+    }
+    if (run.testType.empty() || run.machineKey.empty()) {
+        why = run.testType.empty() ? "\"test_type\" is empty" : "\"machine_key\" is empty";
+        return std::nullopt;
+    }
+    const Json* warnings = field("warnings");
+    if (!warnings)
+        return std::nullopt;
+    if (!warnings->is_array()) {
+        why = "\"warnings\" is not a list";
+        return std::nullopt;
+    }
+    for (const Json& w : *warnings) {
+        if (!w.is_string() || w.get<std::string>().empty() ||
+            w.get<std::string>().find('\n') != std::string::npos) {
+            why = "\"warnings\" holds something other than lines of text";
+            return std::nullopt;
+        }
+        run.warnings.push_back(w.get<std::string>());
+    }
+    run.source = source == "cli" ? h::Source::CommandLine : h::Source::Window;
+    run.multiCore = mode == "multi";
+    run.workers = static_cast<int>(workers);
+    run.testLength = static_cast<int>(length);
+    run.baseClockMhz = static_cast<int>(base);
+    run.currentClockMhz = static_cast<int>(current);
+    return run;
+}
+
+// The runs of an export, all of them or none.
+std::optional<std::vector<h::Run>> ReadExport(const std::string& path, std::string& why) {
+    platform::FileReadFailure failure;
+    const auto text = platform::ReadRegularFile(path, kMaxImportBytes, failure);
+    if (!text) {
+        using Kind = platform::FileReadFailure::Kind;
+        why = failure.kind == Kind::NotRegular ? "not a regular file"
+              : failure.kind == Kind::TooLarge
+                  ? "larger than " + std::to_string(kMaxImportBytes / (1024 * 1024)) + " MiB"
+              : failure.error != 0 ? std::string(std::strerror(failure.error))
+                                   : std::string("cannot be read");
+        return std::nullopt;
+    }
+    bool tooDeep = false;
+    const Json::parser_callback_t depth = [&](int level, Json::parse_event_t, Json&) {
+        tooDeep = tooDeep || level > kMaxImportDepth;
+        return !tooDeep;
+    };
+    const Json document = Json::parse(*text, depth, false);
+    if (tooDeep) {
+        why = "it is not an export of the results history (nested more than " +
+              std::to_string(kMaxImportDepth) + " levels deep)";
+        return std::nullopt;
+    }
+    if (document.is_discarded() || !document.is_object()) {
+        why = "it is not an export of the results history (not a JSON object)";
+        return std::nullopt;
+    }
+    const auto version = document.find("schema_version");
+    const auto history = document.find("history");
+    if (version == document.end() || !version->is_number_integer() ||
+        version->get<std::int64_t>() != kHistorySchemaVersion || history == document.end() ||
+        !history->is_array()) {
+        why = "it is not an export of the results history (no \"schema_version\" 2 and "
+              "\"history\" list)";
+        return std::nullopt;
+    }
+    std::vector<h::Run> runs;
+    runs.reserve(history->size());
+    for (std::size_t i = 0; i < history->size(); ++i) {
+        std::string fault;
+        std::optional<h::Run> run = ImportedRun((*history)[i], fault);
+        if (!run) {
+            why = "run " + std::to_string(i + 1) + " of its history " + fault;
+            return std::nullopt;
+        }
+        runs.push_back(std::move(*run));
+    }
+    return runs;
+}
+
+std::string Runs(std::int64_t n) {
+    return std::to_string(n) + (n == 1 ? " run" : " runs");
+}
+
+} // namespace
+
+HistoryReply RunHistoryAction(const Options& o, const HistoryPlace* place,
+                              const std::string& product, const std::string& programVersion,
+                              std::string_view decimalSeparator) {
+    using Action = Options::HistoryAction;
+    HistoryReply reply;
+    if (!place) {
+        reply.status = 2;
+        reply.messages.push_back("the results history is not available here");
+        return reply;
+    }
+    // Everything about the file named is settled before the history is opened.
+    bool csv = false;
+    std::vector<h::Run> imported;
+    if (o.history == Action::Export) {
+        const std::string name = Lower(o.historyFile);
+        csv = name.ends_with(".csv");
+        if (!csv && !name.ends_with(".json")) {
+            reply.status = 2;
+            reply.messages.push_back("cannot export to " + Quote(o.historyFile) +
+                                     ": its name must end in .csv or .json");
+            return reply;
+        }
+    } else if (o.history == Action::Import) {
+        std::string why;
+        std::optional<std::vector<h::Run>> runs = ReadExport(o.historyFile, why);
+        if (!runs) {
+            reply.status = 2;
+            reply.messages.push_back("cannot import " + Quote(o.historyFile) + ": " +
+                                     TerminalText(why));
+            return reply;
+        }
+        imported = std::move(*runs);
+    }
+
+    h::HistoryStore store(place->path);
+    if (o.history == Action::Import) {
+        const h::Answer<h::ImportCount> answer = store.Import(imported);
+        Note(answer.outcome, reply.messages);
+        if (!answer.outcome.done) {
+            reply.status = 1;
+            reply.messages.push_back(Message(answer.outcome.reason));
+            return reply;
+        }
+        reply.out = "Imported " + Runs(answer.value.added) + " from " + Quote(o.historyFile) +
+                    "; " + std::to_string(answer.value.alreadyThere) +
+                    (answer.value.alreadyThere == 1 ? " was" : " were") + " kept already.\n";
+        return reply;
+    }
+
+    // Nothing kept yet: nothing to list, and no file made for it.
+    std::error_code missing;
+    std::vector<Listed> listed;
+    if (place->path.empty() ||
+        std::filesystem::exists(
+            std::filesystem::path(std::u8string(place->path.begin(), place->path.end())),
+            missing) ||
+        missing) {
+        h::Answer<std::vector<Listed>> answer = ListRuns(store, o);
+        Note(answer.outcome, reply.messages);
+        if (!answer.outcome.done) {
+            reply.status = 1;
+            reply.messages.push_back(Message(answer.outcome.reason));
+            return reply;
+        }
+        listed = std::move(answer.value);
+    }
+    if (o.history == Action::List) {
+        reply.out = o.json ? JsonList(listed, place->machineKey, product, programVersion)
+                           : PlainList(listed, place->machineKey, decimalSeparator);
+        return reply;
+    }
+    const std::string contents = csv ? CsvList(listed, place->machineKey)
+                                     : JsonList(listed, place->machineKey, product, programVersion);
+    std::string error;
+    if (!platform::WriteNewFile(o.historyFile, contents, error)) {
+        reply.status = 1;
+        reply.messages.push_back("cannot write " + Quote(o.historyFile) + ": " +
+                                 TerminalText(error));
+        return reply;
+    }
+    reply.out = "Exported " + Runs(static_cast<std::int64_t>(listed.size())) + " to " +
+                Quote(o.historyFile) + ".\n";
+    return reply;
+}
+
+} // namespace zentaro::cli
