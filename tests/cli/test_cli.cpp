@@ -209,6 +209,7 @@ class TestCli : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void badArguments_data();
     void badArguments();
     void terminalText_data();
@@ -261,6 +262,12 @@ private slots:
 private:
     QTemporaryDir tmp_;
 };
+
+void TestCli::initTestCase() {
+    // The real program keeps its runs: in a folder of the test's, never the user's.
+    QVERIFY(tmp_.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(tmp_.path() + "/data"));
+}
 
 void TestCli::badArguments_data() {
     QTest::addColumn<QStringList>("args");
@@ -335,6 +342,28 @@ void TestCli::badArguments_data() {
     QTest::newRow("-v is not -V") << QStringList{"-v"} << QByteArray("unknown argument: -v");
     QTest::newRow("control characters after =")
         << QStringList{"--type=\x1b[31m"} << QByteArray("unknown test type: \\x1b[31m");
+    // The results history's actions go alone.
+    QTest::newRow("--history with a run's option")
+        << QStringList{"--history", "--length", "5"}
+        << QByteArray("--history lists the kept runs: leave out --length");
+    QTest::newRow("--history with --no-history")
+        << QStringList{"--no-history", "--history"} << QByteArray("leave out --no-history");
+    QTest::newRow("export with --json")
+        << QStringList{"--history-export", "a.json", "-j"} << QByteArray("leave out -j");
+    QTest::newRow("import with a filter")
+        << QStringList{"--history-import", "a.json", "--single"}
+        << QByteArray("--history-import merges the runs of a file: leave out --single");
+    QTest::newRow("two history actions")
+        << QStringList{"--history", "--history-export", "a.csv"} << QByteArray("go alone");
+    QTest::newRow("--limit without a listing")
+        << QStringList{"--single", "--limit", "3"}
+        << QByteArray("--limit goes with --history or --history-export");
+    QTest::newRow("--limit 0")
+        << QStringList{"--history", "--limit", "0"} << QByteArray("1 to 1000000000: 0");
+    QTest::newRow("export without a file")
+        << QStringList{"--history-export"} << QByteArray("missing value for --history-export");
+    QTest::newRow("--history with a value")
+        << QStringList{"--history=all"} << QByteArray("--history takes no value");
     QTest::newRow("long value after =") << QStringList{"--operations=" + QString(5000, '9')}
                                         << (": " + QByteArray(60, '9') + "...");
 }
