@@ -224,6 +224,7 @@ private slots:
     void unwritableOutput_data();
     void unwritableOutput();
     void versionUnreadable();
+    void historyWithoutAPlace();
     void machineFacts();
     void jsonContext_data();
     void jsonContext();
@@ -358,8 +359,8 @@ void TestCli::badArguments_data() {
     QTest::newRow("--limit without a listing")
         << QStringList{"--single", "--limit", "3"}
         << QByteArray("--limit goes with --history or --history-export");
-    QTest::newRow("--limit 0")
-        << QStringList{"--history", "--limit", "0"} << QByteArray("1 to 1000000000: 0");
+    QTest::newRow("--limit 0") << QStringList{"--history", "--limit", "0"}
+                               << QByteArray("1 to 1000000000: 0");
     QTest::newRow("export without a file")
         << QStringList{"--history-export"} << QByteArray("missing value for --history-export");
     QTest::newRow("--history with a value")
@@ -628,6 +629,22 @@ void TestCli::versionUnreadable() {
 }
 
 // --info prints the product line and the five facts, and runs nothing.
+// Without a results history (a build without SQLite, or none given) its actions
+// say so in one line and nothing is kept.
+void TestCli::historyWithoutAPlace() {
+    for (const QStringList& args :
+         {QStringList{"--history"}, QStringList{"--history-import", "x"}}) {
+        const Result r = Run(args);
+        QCOMPARE(r.status, kExitUsage);
+        QVERIFY(r.out.empty());
+        QVERIFY2(IsOneCleanLine(r.err) && r.err.find("not available") != std::string::npos,
+                 r.err.c_str());
+    }
+    const Result run = Run({"--operations", "1000", "--single"});
+    QCOMPARE(run.status, kExitOk);
+    QVERIFY(run.out.find("results history") == std::string::npos);
+}
+
 void TestCli::machineFacts() {
     const Result plain = Run({"--info"});
     QCOMPARE(plain.status, kExitOk);
@@ -870,6 +887,11 @@ void TestCli::helpNamesEveryOption() {
                                         {"-j"},
                                         {"--json"},
                                         {"--info"},
+                                        {"--no-history"},
+                                        {"--history"},
+                                        {"--limit", "1", "--history"},
+                                        {"--history-export", "f.csv"},
+                                        {"--history-import", "f.json"},
                                         {"-h"},
                                         {"--help"},
                                         {"-V"},

@@ -209,9 +209,8 @@ void TestCliHistory::keepsCompletedRunsOnly_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("kept"); // modes, newest first
     QTest::newRow("single") << kShortRun << QStringList{"single"};
-    QTest::newRow("both, twice each")
-        << QStringList{"--operations", "20000000", "-n", "2", "-q"}
-        << QStringList{"multi", "multi", "single", "single"};
+    QTest::newRow("both, twice each") << QStringList{"--operations", "20000000", "-n", "2", "-q"}
+                                      << QStringList{"multi", "multi", "single", "single"};
     QTest::newRow("JSON output") << QStringList{"--operations", "20000000", "--single", "-j"}
                                  << QStringList{"single"};
     QTest::newRow("too short to measure")
@@ -289,7 +288,7 @@ void TestCliHistory::changeAgainstThePreviousRun() {
 
 void TestCliHistory::listing_data() {
     QTest::addColumn<QStringList>("filter");
-    QTest::addColumn<QList<int>>("days");    // of the listed runs, newest first
+    QTest::addColumn<QList<int>>("days");     // of the listed runs, newest first
     QTest::addColumn<QStringList>("changes"); // as the plain listing shows them
     QTest::newRow("all") << QStringList{} << QList<int>{5, 4, 3, 2, 1}
                          << QStringList{"first", "+10.0 %", "first", "first", "first"};
@@ -297,14 +296,13 @@ void TestCliHistory::listing_data() {
                                    << QStringList{"+10.0 %", "first", "first", "first"};
     QTest::newRow("single-core") << QStringList{"--single"} << QList<int>{5, 4, 3, 1}
                                  << QStringList{"first", "+10.0 %", "first", "first"};
-    QTest::newRow("multi-core") << QStringList{"--multi"} << QList<int>{2}
-                                << QStringList{"first"};
+    QTest::newRow("multi-core") << QStringList{"--multi"} << QList<int>{2} << QStringList{"first"};
     // The earlier run is cut off by the limit: the change is still there.
     QTest::newRow("limit cuts the earlier run off")
         << QStringList{"--type", "default", "--single", "--limit", "1"} << QList<int>{4}
         << QStringList{"+10.0 %"};
-    QTest::newRow("nothing matches") << QStringList{"--type", "trigonometric"} << QList<int>{}
-                                     << QStringList{};
+    QTest::newRow("nothing matches")
+        << QStringList{"--type", "trigonometric"} << QList<int>{} << QStringList{};
 }
 
 void TestCliHistory::listing() {
@@ -379,20 +377,22 @@ void TestCliHistory::malformedImportWritesNothing_data() {
         runs.replace(runs.size() - 1, last);
         return ExportOf(runs);
     };
-    QTest::newRow("not JSON") << "file" << QByteArray("{\"history\": [") << QByteArray("not a JSON");
+    QTest::newRow("not JSON") << "file" << QByteArray("{\"history\": [")
+                              << QByteArray("not a JSON");
     QTest::newRow("a run's output, not an export")
         << "file" << QByteArray(R"({"schema_version": 2, "runs": []})")
         << QByteArray("\"history\" list");
-    QTest::newRow("a later layout") << "file" << QByteArray(R"({"schema_version": 3, "history": []})")
-                                    << QByteArray("\"schema_version\" 2");
+    QTest::newRow("a later layout")
+        << "file" << QByteArray(R"({"schema_version": 3, "history": []})")
+        << QByteArray("\"schema_version\" 2");
     // Four good runs before the bad one: none of them is kept either.
     QTest::newRow("a run without its machine")
         << "file" << with("machine_key", QJsonValue::Undefined)
         << QByteArray("run 5 of its history has no \"machine_key\"");
     QTest::newRow("speed 0") << "file" << with("ops_per_second", 0)
                              << QByteArray("\"ops_per_second\" is not a number above 0");
-    QTest::newRow("speed as text") << "file" << with("ops_per_second", "fast")
-                                   << QByteArray("\"ops_per_second\"");
+    QTest::newRow("speed as text")
+        << "file" << with("ops_per_second", "fast") << QByteArray("\"ops_per_second\"");
     QTest::newRow("no workers") << "file" << with("threads", 0) << QByteArray("\"threads\"");
     QTest::newRow("unknown mode") << "file" << with("mode", "dual") << QByteArray("\"mode\"");
     QTest::newRow("warning of two lines")

@@ -31,10 +31,14 @@ def main():
     jsonschema.Draft202012Validator.check_schema(schema)
     validator = jsonschema.Draft202012Validator(schema)
     failures = []
+    # The runs are kept in a results history of the check's own, never the user's;
+    # its listing is checked too.
+    data_home = tempfile.TemporaryDirectory()
+    env = dict(os.environ, XDG_DATA_HOME=data_home.name)
 
     def run(args):
         try:
-            p = subprocess.run([cli] + args, capture_output=True, timeout=DEADLINE_SECONDS)
+            p = subprocess.run([cli] + args, capture_output=True, timeout=DEADLINE_SECONDS, env=env)
         except subprocess.TimeoutExpired:
             failures.append(f"{args}: still running after {DEADLINE_SECONDS} s")
             return None
@@ -78,7 +82,33 @@ def main():
             info = info or document
             check(" ".join(os.path.basename(a) for a in args), document)
 
+    listing = run(["--history", "--json"])
+    history = json.loads(listing) if listing is not None else None
+    if history is not None:
+        check("--history --json", history)
+        if not history.get("history"):
+            failures.append("--history --json: no kept run to check")
+        export = os.path.join(data_home.name, "export.json")
+        if run(["--history-export", export]) is not None:
+            with open(export, encoding="utf-8") as f:
+                check("--history-export export.json", json.load(f))
+
     # Planted faults, each of which the schema must reject.
+    if history is not None and history.get("history"):
+        def planted_history(change):
+            document = copy.deepcopy(history)
+            change(document)
+            return document
+
+        history_faults = {
+            "history beside the machine": lambda d: d.update(machine=info["machine"] if info else {}),
+            "a kept run without its machine": lambda d: d["history"][0].pop("machine_key"),
+            "a kept run's start to the second": lambda d: d["history"][0].update(started_utc="2026-12-11T01:02:03Z"),
+            "a kept warning of two lines": lambda d: d["history"][0].update(warnings=["one\ntwo"]),
+        }
+        for name, change in history_faults.items():
+            check("planted: " + name, planted_history(change), valid=False)
+
     if info is not None:
         def planted(change):
             document = copy.deepcopy(info)
