@@ -6,6 +6,7 @@
 #include "engine/resulttext.h"
 #include "history/historystore.h"
 #include "platform/files.h"
+#include "platform/localtime.h"
 #include "terminaltext.h"
 
 #include <algorithm>
@@ -53,16 +54,11 @@ std::int64_t MicrosecondsOf(std::chrono::system_clock::time_point moment) {
 std::string LocalTimeText(std::int64_t utcMicroseconds) {
     const std::time_t seconds = static_cast<std::time_t>(
         utcMicroseconds >= 0 ? utcMicroseconds / 1000000 : (utcMicroseconds - 999999) / 1000000);
-    std::tm local{};
-#ifdef _WIN32
-    const bool ok = localtime_s(&local, &seconds) == 0;
-#else
-    const bool ok = localtime_r(&seconds, &local) != nullptr;
-#endif
-    if (!ok)
+    const std::optional<std::tm> local = platform::LocalCalendarTime(seconds);
+    if (!local)
         return "unknown time";
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &*local);
     return text;
 }
 
@@ -170,8 +166,15 @@ KeptRuns KeepRuns(const HistoryPlace& place, const std::vector<RunToKeep>& runs,
         toKeep.push_back(HistoryRun(run, context, place.machineKey));
 
     bool keptAll = true;
-    for (const h::Run& run : toKeep) {
-        const h::Answer<std::int64_t> answer = store.Record(run);
+    for (h::Run& run : toKeep) {
+        h::Answer<std::int64_t> answer = store.Record(run);
+        // Programs started together can start a run in the same microsecond;
+        // the start is what tells their runs apart, so a later one moves on.
+        for (int tries = 0; !answer.outcome.done && answer.outcome.sameStartKept && tries < 1000;
+             ++tries) {
+            ++run.startedUtcUs;
+            answer = store.Record(run);
+        }
         Note(answer.outcome, kept.messages);
         if (!answer.outcome.done) {
             // One line: the next run would meet the same fault.

@@ -419,10 +419,11 @@ Answer<std::int64_t> HistoryStore::Record(const Run& run) {
             return answer;
         }
     }
-    if ((db.code() & 0xff) == SQLITE_CONSTRAINT)
+    if ((db.code() & 0xff) == SQLITE_CONSTRAINT) {
+        out.sameStartKept = true;
         out.reason = std::string(kNotKept) +
                      "a run of this machine with the same start time is kept already.";
-    else
+    } else
         out.reason = std::string(kNotKept) + Why(db, path_) + ".";
     if (IsDamage(db.code()))
         db.Close(); // looked at again, and moved aside, at the next call

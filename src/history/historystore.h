@@ -59,6 +59,9 @@ struct Outcome {
     // The database was written by a newer version of the program: it is read,
     // never written nor migrated back.
     bool newerVersion = false;
+    // Record only: a run of the same machine with the same start time is kept
+    // already (two programs may start in the same microsecond).
+    bool sameStartKept = false;
 };
 
 template <typename T> struct Answer {

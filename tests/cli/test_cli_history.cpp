@@ -555,8 +555,10 @@ void TestCliHistory::eightProgramsAtOnce() {
         programs.push_back(std::make_unique<QProcess>());
         Start(*programs.back(), home_, kShortRun);
     }
-    for (auto& p : programs) {
-        const Child c = Finish(*p);
+    std::vector<Child> children;
+    for (auto& p : programs)
+        children.push_back(Finish(*p));
+    for (const Child& c : children) {
         QCOMPARE(c.status, 0);
         QVERIFY2(c.err.isEmpty(), c.err.constData());
     }

@@ -359,6 +359,7 @@ void TestHistory::deleteAndImport() {
     QVERIFY(!twice.outcome.done);
     QVERIFY2(twice.outcome.reason.find("same start time") != std::string::npos,
              twice.outcome.reason.c_str());
+    QVERIFY(twice.outcome.sameStartKept);
 
     // Another machine's history, read without being changed, brought in twice.
     HistoryStore other(dir.filePath("other.sqlite").toStdString());
