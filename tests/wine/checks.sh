@@ -28,6 +28,9 @@ cli="$windows/zentaro-cli.exe"
 export LC_ALL="${LC_ALL:-C.UTF-8}" DISPLAY=""
 
 scratch="$(mktemp -d)"
+# The Linux twin keeps its runs in the history of a folder of the checks'
+# own, never in the user's (the Windows programs keep theirs in the prefix).
+export XDG_DATA_HOME="$scratch/data"
 trap 'rm -rf "$scratch"' EXIT
 
 failed=0
