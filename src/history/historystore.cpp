@@ -491,14 +491,20 @@ Answer<std::optional<Run>> HistoryStore::Previous(const Run& run) {
     return answer;
 }
 
-Answer<int> HistoryStore::Delete(const std::vector<std::int64_t>& ids) {
-    Answer<int> answer;
+template <typename T> bool HistoryStore::OpenedForChange(Answer<T>& answer) {
     if (!Opened(*this, answer, kNotChanged))
-        return answer;
+        return false;
     if (impl_->newer || impl_->options.readOnly) {
         answer.outcome.reason = std::string(kNotChanged) + "it is only read.";
-        return answer;
+        return false;
     }
+    return true;
+}
+
+Answer<int> HistoryStore::Delete(const std::vector<std::int64_t>& ids) {
+    Answer<int> answer;
+    if (!OpenedForChange(answer))
+        return answer;
     sql::Connection& db = impl_->db;
     sql::Statement remove(db, "DELETE FROM runs WHERE id = ?1");
     int deleted = 0;
@@ -523,12 +529,8 @@ Answer<int> HistoryStore::Delete(const std::vector<std::int64_t>& ids) {
 
 Answer<ImportCount> HistoryStore::Import(const std::vector<Run>& runs) {
     Answer<ImportCount> answer;
-    if (!Opened(*this, answer, kNotChanged))
+    if (!OpenedForChange(answer))
         return answer;
-    if (impl_->newer || impl_->options.readOnly) {
-        answer.outcome.reason = std::string(kNotChanged) + "it is only read.";
-        return answer;
-    }
     sql::Connection& db = impl_->db;
     sql::Statement insert(db, std::string(kInsert) +
                                   " ON CONFLICT(machine_key, started_us) DO NOTHING");

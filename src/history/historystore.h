@@ -135,6 +135,10 @@ public:
     static constexpr int kSchemaVersion = 2;
 
 private:
+    // Opens the history for Delete and Import; false, with the reason in the
+    // answer, when it cannot be opened or is only read.
+    template <typename T> bool OpenedForChange(Answer<T>& answer);
+
     struct Impl;
     std::string path_;
     std::unique_ptr<Impl> impl_;

@@ -151,11 +151,11 @@ class LocatorPlugin : public QGenericPlugin {
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "locator.json")
 
 public:
-    QObject* create(const QString& key, const QString& specification) override {
+    QObject* create(const QString& key, const QString& folder) override {
         if (key.compare(QLatin1String("zentarolocator"), Qt::CaseInsensitive) != 0 ||
-            specification.isEmpty())
+            folder.isEmpty())
             return nullptr;
-        return new Locator(specification);
+        return new Locator(folder);
     }
 };
 
