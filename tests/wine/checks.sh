@@ -33,16 +33,7 @@ scratch="$(mktemp -d)"
 export XDG_DATA_HOME="$scratch/data"
 trap 'rm -rf "$scratch"' EXIT
 
-failed=0
-pass() { echo "PASS   $1"; }
-fail() { failed=1; echo "FAIL!  $1"; }
-expect() { # expect NAME COMMAND...: the command's success is the finding
-  local name="$1"
-  shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
-win() { "$toolbox" win "$@"; }
-winpath() { "$toolbox" winpath "$1"; }
+source "$(dirname "${BASH_SOURCE[0]}")/findings.sh"
 json() { jq -e "$@" >/dev/null; } # a JSON file meets a condition
 
 # What Wine put into the first processor's key (from the processor itself).

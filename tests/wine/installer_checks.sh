@@ -31,16 +31,7 @@ export LC_ALL=C.UTF-8
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-failed=0
-pass() { echo "PASS   $1"; }
-fail() { failed=1; echo "FAIL!  $1"; }
-expect() { # expect NAME COMMAND...: the command's success is the finding
-  local name="$1"
-  shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
-win() { "$toolbox" win "$@"; }
-winpath() { "$toolbox" winpath "$1"; }
+source "$(dirname "${BASH_SOURCE[0]}")/findings.sh"
 # The data of value $1 in the output of "reg query" on standard input.
 reg_field() { sed -n "s/^    $1    REG_[A-Z_]*    //p"; }
 

@@ -36,16 +36,7 @@ export ZENTARO_SERVER_HOST=127.0.0.1:9
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-failed=0
-pass() { echo "PASS   $1"; }
-fail() { failed=1; echo "FAIL!  $1"; }
-expect() { # expect NAME COMMAND...: the command's success is the finding
-  local name="$1"
-  shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
-win() { "$toolbox" win "$@"; }
-winpath() { "$toolbox" winpath "$1"; }
+source "$(dirname "${BASH_SOURCE[0]}")/findings.sh"
 
 program="$scratch/Program Files/KESTRIX/Zentaro"
 title='KESTRIX - Zentaro'
