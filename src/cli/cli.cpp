@@ -235,19 +235,19 @@ int RunCommandLine(const std::vector<std::string>& args, const Environment& env,
     // The machine's state, unless nobody would see it: the history keeps it
     // beside the runs even when --quiet leaves it out of the text.
     const bool checkReadiness = o.json || !o.quiet || keep;
-    ReadinessFacts facts;
+    sysinfo::ReadinessFacts facts;
     std::map<unsigned, std::uint64_t> throttleBefore;
     if (checkReadiness) {
         unsigned mostWorkers = 0;
         for (const Step& step : plan)
             mostWorkers = step.multi ? std::max(mostWorkers, step.workers) : mostWorkers;
-        facts = CheckBeforeRuns(env.readiness, mostWorkers, env.threads);
+        facts = sysinfo::CheckBeforeRuns(env.readiness, mostWorkers, env.threads);
         if (InterruptStatus(env) != 0)
             return Interrupted(env, err);
-        const std::string lines = PlainWarnings(Warnings(facts, env.decimalSeparator));
+        const std::string lines = PlainWarnings(sysinfo::Warnings(facts, env.decimalSeparator));
         if (!o.json && !lines.empty() && !Emit(out, lines + "\n", err))
             return kExitFailure;
-        throttleBefore = ThrottleCounts(env.readiness);
+        throttleBefore = sysinfo::ThrottleCounts(env.readiness);
     }
 
     Results results;
@@ -283,13 +283,13 @@ int RunCommandLine(const std::vector<std::string>& args, const Environment& env,
         results.scaling = Scaling(results.summary);
     if (earlier)
         results.comparison = Compare(*earlier, results.summary);
-    std::vector<Warning> afterRuns;
+    std::vector<sysinfo::Warning> afterRuns;
     if (checkReadiness) {
         facts.throttledProcessors =
-            ThrottledProcessors(throttleBefore, ThrottleCounts(env.readiness));
-        ReadinessFacts throttling;
+            sysinfo::ThrottledProcessors(throttleBefore, sysinfo::ThrottleCounts(env.readiness));
+        sysinfo::ReadinessFacts throttling;
         throttling.throttledProcessors = facts.throttledProcessors;
-        afterRuns = Warnings(throttling, env.decimalSeparator);
+        afterRuns = sysinfo::Warnings(throttling, env.decimalSeparator);
     }
     KeptRuns kept;
     if (keep) {
@@ -308,12 +308,12 @@ int RunCommandLine(const std::vector<std::string>& args, const Environment& env,
         if (env.system.kernel)
             shared.kernel = env.system.kernel->Release().value_or("");
         shared.programVersion = identity.version;
-        for (const Warning& w : Warnings(facts, "."))
+        for (const sysinfo::Warning& w : sysinfo::Warnings(facts, "."))
             shared.warnings.push_back(w.message);
         kept = KeepRuns(*env.history, runs, shared, env.decimalSeparator);
     }
     if (o.json) {
-        results.warnings = Warnings(facts, ".");
+        results.warnings = sysinfo::Warnings(facts, ".");
         if (!Emit(out, JsonReport(identity, env.machine, context, &results), err))
             return kExitFailure;
     } else {

@@ -2,7 +2,7 @@
 
 #include "cli/history.h"
 #include "cli/options.h"
-#include "cli/readiness.h"
+#include "sysinfo/readiness.h"
 #include "cli/report.h"
 #include "engine/run.h"
 #include "platform/console.h"
@@ -44,7 +44,7 @@ struct Environment {
     const platform::Console* console = nullptr;
     // The machine's state before and during the runs; unset sources give no
     // warnings.
-    ReadinessSources readiness;
+    sysinfo::ReadinessSources readiness;
     // Read only for JSON output.
     SystemSources system;
     // The date and time the JSON output says the work began at; unknown when

@@ -4,6 +4,7 @@
 #include "cli/summary.h"
 #include "engine/rating.h"
 #include "engine/resulttext.h"
+#include "history/change.h"
 #include "history/historystore.h"
 #include "platform/files.h"
 #include "platform/localtime.h"
@@ -29,6 +30,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 namespace h = history;
+using history::ChangeOf;
 
 // An export holds the whole history of a machine, so it may be large; it is
 // read whole all the same, and no more than this is.
@@ -83,12 +85,6 @@ std::string UtcText(std::int64_t utcMicroseconds) {
 std::string ChangeText(double fraction, std::string_view decimalSeparator) {
     const std::string text = FixedText(fraction * 100.0, 1, decimalSeparator) + " %";
     return fraction >= 0 && text.front() != '-' ? "+" + text : text;
-}
-
-std::optional<double> ChangeOf(double now, double earlier) {
-    if (!(earlier > 0) || !std::isfinite(now) || !std::isfinite(earlier))
-        return std::nullopt;
-    return (now - earlier) / earlier;
 }
 
 // The store's one line made the command line's: "zentaro-cli: " comes before

@@ -213,9 +213,9 @@ std::string PlainComparisonReport(const std::string& file, const std::vector<Cha
     return out.str();
 }
 
-std::string PlainWarnings(const std::vector<Warning>& warnings) {
+std::string PlainWarnings(const std::vector<sysinfo::Warning>& warnings) {
     std::string out;
-    for (const Warning& w : warnings)
+    for (const sysinfo::Warning& w : warnings)
         out += "Warning: " + TerminalText(w.message) + "\n";
     return out;
 }
@@ -257,7 +257,7 @@ std::string JsonReport(const Identity& identity, const sysinfo::MachineFacts& m,
                        {"kernel", TextOrNull(context.kernel)}};
     if (results) {
         Json warnings = Json::array();
-        for (const Warning& w : results->warnings)
+        for (const sysinfo::Warning& w : results->warnings)
             warnings.push_back({{"code", w.code}, {"message", w.message}});
         root["warnings"] = std::move(warnings);
         Json runs = Json::array();

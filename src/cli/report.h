@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/comparison.h"
-#include "cli/readiness.h"
+#include "sysinfo/readiness.h"
 #include "cli/summary.h"
 #include "engine/run.h"
 #include "sysinfo/machinefacts.h"
@@ -29,7 +29,7 @@ std::string_view StatusName(RunOutcome::Status status);
 struct Results {
     std::vector<RunOutcome> runs; // in the order they ran
     std::vector<RunSummary> summary;
-    std::vector<Warning> warnings;
+    std::vector<sysinfo::Warning> warnings;
     std::optional<std::vector<ScalingStep>> scaling; // with --scaling
     std::optional<std::vector<Change>> comparison;   // with --compare
 };
@@ -51,7 +51,7 @@ std::string PlainScalingReport(WorkloadKind kind, const std::vector<ScalingStep>
 std::string PlainComparisonReport(const std::string& file, const std::vector<Change>& changes,
                                   std::string_view decimalSeparator);
 // "Warning: ..." lines.
-std::string PlainWarnings(const std::vector<Warning>& warnings);
+std::string PlainWarnings(const std::vector<sysinfo::Warning>& warnings);
 // The product line and the five machine facts with the window's captions.
 std::string PlainMachineReport(const Identity& identity, const sysinfo::MachineFacts& machine);
 

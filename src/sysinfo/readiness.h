@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zentaro::cli {
+namespace zentaro::sysinfo {
 
 // Where the facts about the machine's state come from. A null source is a
 // fact not known, and gives no warning.
@@ -67,4 +67,4 @@ struct Warning {
 // use decimalSeparator.
 std::vector<Warning> Warnings(const ReadinessFacts& facts, std::string_view decimalSeparator);
 
-} // namespace zentaro::cli
+} // namespace zentaro::sysinfo

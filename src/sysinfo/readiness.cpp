@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-namespace zentaro::cli {
+namespace zentaro::sysinfo {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::vector<Warning> Warnings(const ReadinessFacts& facts, std::string_view deci
     return out;
 }
 
-} // namespace zentaro::cli
+} // namespace zentaro::sysinfo

@@ -1,0 +1,71 @@
+#pragma once
+
+// A small line chart drawn with QPainter: series of (x, y) points over a
+// horizontal axis of numbers, dates or elapsed time, one or two vertical
+// scales, round-number ticks, an optional median line per series, and the
+// figures of the point under the pointer. It knows nothing of what the points
+// mean; its users (the results history, the stability test) say how a point is
+// described.
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zentaro::widgets {
+
+struct ChartPoint {
+    double x = 0;
+    double y = 0;
+};
+
+enum class ChartAxis { Left, Right };
+
+// How the horizontal axis labels its ticks.
+enum class ChartXKind {
+    Number,
+    DateTime, // x: seconds since 1970-01-01 00:00 UTC, shown in local time
+    Elapsed,  // x: seconds from the start ("0:30", "12:00", "1:05:00")
+};
+
+struct ChartSeries {
+    QString name;
+    std::vector<ChartPoint> points; // in order of x
+    ChartAxis axis = ChartAxis::Left;
+    QColor colour;             // invalid: one of the palette's own
+    bool medianLine = false;   // a horizontal line at the median of y
+};
+
+class ChartWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ChartWidget(QWidget* parent = nullptr);
+    ~ChartWidget() override;
+
+    void setXKind(ChartXKind kind);
+    void setAxisTitles(const QString& left, const QString& right = {});
+    void setSeries(std::vector<ChartSeries> series);
+    // Adds a point at the end of one series (a live chart), redrawn at the next paint.
+    void appendPoint(int series, ChartPoint point);
+    const std::vector<ChartSeries>& series() const;
+    // The text shown for the point under the pointer or the marked one; without
+    // it, the point's x and y as the axes show them.
+    void setDescriber(std::function<QString(int series, int index)> describe);
+    // Marks one point (a row chosen elsewhere); -1 for none.
+    void setMarked(int series, int index);
+
+signals:
+    // The user clicked a point.
+    void pointChosen(int series, int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace zentaro::widgets
