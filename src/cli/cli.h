@@ -2,7 +2,6 @@
 
 #include "cli/history.h"
 #include "cli/options.h"
-#include "sysinfo/readiness.h"
 #include "cli/report.h"
 #include "engine/run.h"
 #include "platform/console.h"
@@ -10,6 +9,7 @@
 #include "platform/osdescription.h"
 #include "platform/processortopology.h"
 #include "sysinfo/machinefacts.h"
+#include "sysinfo/readiness.h"
 
 #include <chrono>
 #include <functional>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "cli/comparison.h"
-#include "sysinfo/readiness.h"
 #include "cli/summary.h"
 #include "engine/run.h"
 #include "sysinfo/machinefacts.h"
+#include "sysinfo/readiness.h"
 
 #include <chrono>
 #include <cstddef>

@@ -33,8 +33,8 @@ struct ChartSeries {
     QString name;
     std::vector<ChartPoint> points; // in order of x
     ChartAxis axis = ChartAxis::Left;
-    QColor colour;             // invalid: one of the palette's own
-    bool medianLine = false;   // a horizontal line at the median of y
+    QColor colour;           // invalid: one of the palette's own
+    bool medianLine = false; // a horizontal line at the median of y
 };
 
 class ChartWidget : public QWidget {
