@@ -453,7 +453,14 @@ void ChartWidget::paintEvent(QPaintEvent*) {
             const ChartPoint& p = one.points[static_cast<std::size_t>(i)];
             shape.emplace_back(l.mapX(p.x), l.mapY(p.y, one.axis));
         }
-        painter.setPen(QPen(colours[s], 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // A dense line is drawn one device pixel wide: the painter draws such a
+        // line directly, where a wider one goes through an outline that costs
+        // far more than the points (100 ms for 2,000 zigzags); one that dense
+        // reads as a band anyway.
+        if (static_cast<double>(shape.size()) > plot.width())
+            painter.setPen(QPen(colours[s], 0));
+        else
+            painter.setPen(QPen(colours[s], 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPolyline(shape.data(), static_cast<int>(shape.size()));
         if (static_cast<double>(d->caches[s].finite) * kMarkerSpacing <= plot.width()) {
