@@ -41,8 +41,7 @@ std::pair<double, double> TickIndices(double lo, double hi, double step) {
 
 // Whole seconds in a step of the horizontal axis of elapsed time, smallest first.
 constexpr std::array<double, 18> kElapsedSteps = {
-    1,    2,    5,     10,    15,    30,    60,    120,   300,
-    600,  900,  1800,  3600,  7200,  10800, 21600, 43200, 86400,
+    1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400,
 };
 
 enum class DateUnit { Second, Day, Month, Year };
@@ -173,7 +172,8 @@ ChartTicks NumberTicks(double lo, double hi, const QLocale& locale) {
             if (last - first + 1 > kMaxTicks)
                 continue;
             ticks.step = step;
-            for (double k = first; k <= last; ++k) {
+            for (int n = 0; n <= static_cast<int>(last - first); ++n) {
+                const double k = first + n;
                 // k × mantissa is a whole number: dividing by the power keeps
                 // 0.3 from coming out as 0.30000000000000004.
                 const double units = k * mantissa + 0.0;
@@ -233,8 +233,10 @@ ChartTicks ElapsedTicks(double lo, double hi) {
     std::tie(lo, hi) = Sane(lo, hi);
     if (Flat(lo, hi)) {
         const bool fromStart = lo >= 0;
-        lo -= 30;
-        hi += 30;
+        // Far from the start a second is lost in the rounding: widen by a part of the value.
+        const double pad = std::max(30.0, std::abs(lo) * 0.1);
+        lo -= pad;
+        hi += pad;
         if (fromStart && lo < 0) {
             hi -= lo;
             lo = 0;
@@ -262,8 +264,8 @@ ChartTicks ElapsedTicks(double lo, double hi) {
     ChartTicks ticks;
     ticks.step = step;
     const auto [first, last] = TickIndices(lo, hi, step);
-    for (double k = first; k <= last; ++k) {
-        ticks.values.push_back(k * step + 0.0);
+    for (int n = 0; n <= static_cast<int>(last - first); ++n) {
+        ticks.values.push_back((first + n) * step + 0.0);
         ticks.labels.push_back(ElapsedLabel(ticks.values.back()));
     }
     ticks.min = ticks.values.front();
@@ -362,7 +364,8 @@ std::optional<double> MedianY(const std::vector<ChartPoint>& points) {
 
 QColor SeriesColour(int index, const QColor& base) {
     static constexpr std::array<int, 8> kHues = {210, 25, 125, 350, 275, 180, 45, 320};
-    const int hue = kHues[static_cast<std::size_t>(std::abs(index) % static_cast<int>(kHues.size()))];
+    const int hue =
+        kHues[static_cast<std::size_t>(std::abs(index) % static_cast<int>(kHues.size()))];
     // Lightness far from the base's, so a thin line reads on either.
     return base.lightness() < 128 ? QColor::fromHsl(hue, 200, 170) : QColor::fromHsl(hue, 210, 90);
 }

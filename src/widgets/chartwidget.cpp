@@ -66,11 +66,15 @@ struct Layout {
 
     double mapX(double x) const {
         const double span = xTicks.max - xTicks.min;
+        if (!(span > 0) || !std::isfinite(span))
+            return plot.center().x();
         return plot.left() + (x - xTicks.min) / span * plot.width();
     }
     double mapY(double y, ChartAxis axis) const {
         const ChartTicks& t = axis == ChartAxis::Right ? rightTicks : leftTicks;
         const double span = t.max - t.min;
+        if (!(span > 0) || !std::isfinite(span))
+            return plot.center().y();
         return plot.bottom() - (y - t.min) / span * plot.height();
     }
 };
@@ -394,9 +398,9 @@ void ChartWidget::paintEvent(QPaintEvent*) {
             QRectF box(x, y - fm.height() / 2, w, fm.height());
             box.moveTop(std::clamp(box.top(), 0.0, std::max(0.0, all.height() - fm.height())));
             painter.setPen(ink);
-            painter.drawText(box, onLeft ? Qt::AlignRight | Qt::AlignVCenter
-                                         : Qt::AlignLeft | Qt::AlignVCenter,
-                             t.labels[i]);
+            painter.drawText(
+                box, onLeft ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter,
+                t.labels[i]);
         }
     };
     if (l.left)
@@ -434,7 +438,8 @@ void ChartWidget::paintEvent(QPaintEvent*) {
 
     // The series, thinned to what the plot's pixel columns can show.
     painter.save();
-    painter.setClipRect(plot.adjusted(-kMarkedRadius, -kMarkedRadius, kMarkedRadius, kMarkedRadius));
+    painter.setClipRect(
+        plot.adjusted(-kMarkedRadius, -kMarkedRadius, kMarkedRadius, kMarkedRadius));
     painter.setRenderHint(QPainter::Antialiasing);
     const double ratio = painter.device()->devicePixelRatioF();
     const int columns = std::max(1, static_cast<int>(std::ceil(plot.width() * ratio)));

@@ -26,8 +26,8 @@ bool Close(double a, double b) {
 }
 
 double Utc(const char* iso) {
-    return static_cast<double>(QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate)
-                                   .toSecsSinceEpoch());
+    return static_cast<double>(
+        QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toSecsSinceEpoch());
 }
 
 void SetTimeZone(const QByteArray& tz) {
@@ -106,6 +106,8 @@ private slots:
     void dateTicks();
     void elapsedTicks_data();
     void elapsedTicks();
+    void extremeRangesStayFinite_data();
+    void extremeRangesStayFinite();
     void elapsedLabels_data();
     void elapsedLabels();
     void thinning_data();
@@ -200,10 +202,9 @@ void TestChartWidget::dateTicks_data() {
                              << Utc("2026-12-12T14:41:00Z")
                              << QStringList{"14:00", "14:10", "14:20", "14:30", "14:40", "14:50"};
     // The same moments where the clocks read 5:30 later: ticks at round local times.
-    QTest::newRow("minutes, local time") << QByteArray("XST-5:30") << Utc("2026-12-12T08:33:10Z")
-                                         << Utc("2026-12-12T09:11:00Z")
-                                         << QStringList{"14:00", "14:10", "14:20",
-                                                        "14:30", "14:40", "14:50"};
+    QTest::newRow("minutes, local time")
+        << QByteArray("XST-5:30") << Utc("2026-12-12T08:33:10Z") << Utc("2026-12-12T09:11:00Z")
+        << QStringList{"14:00", "14:10", "14:20", "14:30", "14:40", "14:50"};
     QTest::newRow("hours") << QByteArray("UTC") << Utc("2026-12-12T03:20:00Z")
                            << Utc("2026-12-12T20:10:00Z")
                            << QStringList{"03:00", "06:00", "09:00", "12:00",
@@ -214,7 +215,7 @@ void TestChartWidget::dateTicks_data() {
                                                "14:10", "14:20", "14:30"};
     QTest::newRow("days") << QByteArray("UTC") << Utc("2026-12-01T05:00:00Z")
                           << Utc("2026-12-12T20:00:00Z")
-                          << QStringList{"1 Dec", "3 Dec", "5 Dec", "7 Dec",
+                          << QStringList{"1 Dec", "3 Dec",  "5 Dec", "7 Dec",
                                          "9 Dec", "11 Dec", "13 Dec"};
     QTest::newRow("months") << QByteArray("UTC") << Utc("2026-01-15T00:00:00Z")
                             << Utc("2026-11-20T00:00:00Z")
@@ -252,12 +253,10 @@ void TestChartWidget::elapsedTicks_data() {
     QTest::newRow("hours") << 0.0 << 11520.0
                            << QStringList{"0:00",    "30:00",   "1:00:00", "1:30:00",
                                           "2:00:00", "2:30:00", "3:00:00", "3:30:00"};
-    QTest::newRow("the first point") << 0.0 << 0.0
-                                     << QStringList{"0:00", "0:10", "0:20", "0:30",
-                                                    "0:40", "0:50", "1:00"};
-    QTest::newRow("no points") << kNaN << kNaN
-                               << QStringList{"0:00", "0:10", "0:20", "0:30",
-                                              "0:40", "0:50", "1:00"};
+    QTest::newRow("the first point")
+        << 0.0 << 0.0 << QStringList{"0:00", "0:10", "0:20", "0:30", "0:40", "0:50", "1:00"};
+    QTest::newRow("no points") << kNaN << kNaN << QStringList{"0:00", "0:10", "0:20", "0:30",
+                                                              "0:40", "0:50", "1:00"};
 }
 
 void TestChartWidget::elapsedTicks() {
@@ -268,6 +267,41 @@ void TestChartWidget::elapsedTicks() {
     QCOMPARE(QStringList(t.labels.begin(), t.labels.end()), labels);
     QCOMPARE(t.values.front(), t.min);
     QCOMPARE(t.values.back(), t.max);
+}
+
+using TickMaker = std::function<ChartTicks(double, double)>;
+Q_DECLARE_METATYPE(TickMaker)
+
+void TestChartWidget::extremeRangesStayFinite_data() {
+    QTest::addColumn<TickMaker>("make");
+    QTest::addColumn<double>("lo");
+    QTest::addColumn<double>("hi");
+    const TickMaker number = [](double lo, double hi) { return NumberTicks(lo, hi, QLocale::c()); };
+    const TickMaker date = [](double lo, double hi) { return DateTicks(lo, hi, QLocale::c()); };
+    const TickMaker elapsed = [](double lo, double hi) { return ElapsedTicks(lo, hi); };
+    QTest::newRow("number, denormal") << number << 4e-320 << 4e-320;
+    QTest::newRow("number, flat and huge") << number << 1e300 << 1e300;
+    QTest::newRow("date, none") << date << kNaN << kNaN;
+    QTest::newRow("date, beyond the calendar") << date << -1e18 << 1e18;
+    QTest::newRow("date, flat and huge") << date << 1e300 << 1e300;
+    QTest::newRow("elapsed, flat and huge") << elapsed << 1e300 << 1e300;
+    QTest::newRow("elapsed, everything") << elapsed << -kInf << kInf;
+    QTest::newRow("elapsed, up to huge") << elapsed << 0.0 << 1e300;
+}
+
+// Whatever the data, an axis gets a few distinct finite ticks and no endless loop.
+void TestChartWidget::extremeRangesStayFinite() {
+    QFETCH(TickMaker, make);
+    QFETCH(double, lo);
+    QFETCH(double, hi);
+    const ChartTicks t = make(lo, hi);
+    QVERIFY(t.values.size() >= 2 && t.values.size() <= std::size_t(kMaxTicks));
+    QCOMPARE(t.labels.size(), t.values.size());
+    for (std::size_t i = 0; i < t.values.size(); ++i) {
+        QVERIFY(std::isfinite(t.values[i]));
+        QVERIFY(i == 0 || t.values[i] > t.values[i - 1]);
+    }
+    QVERIFY(std::isfinite(t.step) && t.step > 0);
 }
 
 void TestChartWidget::elapsedLabels_data() {
@@ -332,10 +366,10 @@ void TestChartWidget::thinning() {
             continue;
         }
         auto y = [&](int i) { return points[std::size_t(i)].y; };
-        const int lowest = *std::min_element(in.begin(), in.end(),
-                                             [&](int a, int b) { return y(a) < y(b); });
-        const int highest = *std::max_element(in.begin(), in.end(),
-                                              [&](int a, int b) { return y(a) < y(b); });
+        const int lowest =
+            *std::min_element(in.begin(), in.end(), [&](int a, int b) { return y(a) < y(b); });
+        const int highest =
+            *std::max_element(in.begin(), in.end(), [&](int a, int b) { return y(a) < y(b); });
         for (const int must : {in.front(), in.back(), lowest, highest})
             QVERIFY2(std::find(out.begin(), out.end(), must) != out.end(),
                      qPrintable(QStringLiteral("column %1 lacks point %2").arg(c).arg(must)));
@@ -396,7 +430,8 @@ void TestChartWidget::emptyChartDrawsTheFrameOnly() {
 
 void TestChartWidget::followsThePalette_data() {
     QTest::addColumn<QPalette>("palette");
-    QTest::newRow("light") << Palette(QColor(250, 250, 250), QColor(20, 20, 20), QColor(190, 190, 190));
+    QTest::newRow("light") << Palette(QColor(250, 250, 250), QColor(20, 20, 20),
+                                      QColor(190, 190, 190));
     QTest::newRow("dark") << Palette(QColor(30, 30, 30), QColor(230, 230, 230), QColor(80, 80, 80));
 }
 
@@ -416,9 +451,8 @@ void TestChartWidget::followsThePalette() {
     for (int s = 0; s < 4; ++s) {
         const QColor drawn = Strongest(image, chart.pointPosition(s, 1), base);
         QVERIFY2(Contrast(drawn, base) >= 60,
-                 qPrintable(QStringLiteral("series %1: %2 on %3")
-                                .arg(s)
-                                .arg(drawn.name(), base.name())));
+                 qPrintable(
+                     QStringLiteral("series %1: %2 on %3").arg(s).arg(drawn.name(), base.name())));
     }
 
     // A palette change repaints with the new colours.
@@ -486,8 +520,8 @@ void TestChartWidget::hoverShowsTheDescription() {
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
 
     auto move = [&](QPointF to) {
-        QMouseEvent event(QEvent::MouseMove, to, chart.mapToGlobal(to), Qt::NoButton,
-                          Qt::NoButton, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseMove, to, chart.mapToGlobal(to), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(&chart, &event);
     };
     const QPointF point = chart.pointPosition(0, 1);
