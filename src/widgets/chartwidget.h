@@ -6,7 +6,10 @@
 // figures of the point under the pointer. It knows nothing of what the points
 // mean; its users (the results history, the stability test) say how a point is
 // described.
+#include "chartscale.h"
+
 #include <QColor>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -14,11 +17,6 @@
 #include <vector>
 
 namespace zentaro::widgets {
-
-struct ChartPoint {
-    double x = 0;
-    double y = 0;
-};
 
 enum class ChartAxis { Left, Right };
 
@@ -56,12 +54,27 @@ public:
     // Marks one point (a row chosen elsewhere); -1 for none.
     void setMarked(int series, int index);
 
+    // Where a point is drawn, in the widget's own coordinates; (-1, -1) when
+    // there is no such point or it cannot be drawn (not finite).
+    QPointF pointPosition(int series, int index) const;
+    // The description now shown: the point under the pointer, else the marked
+    // one; empty when neither.
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     // The user clicked a point.
     void pointChosen(int series, int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     struct Impl;
