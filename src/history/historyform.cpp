@@ -249,8 +249,7 @@ int THistoryForm::RowOfPoint(int index) {
         return -1;
     const std::int64_t id = points_[static_cast<std::size_t>(index)].id;
     const int guess = static_cast<int>(points_.size()) - 1 - index;
-    while (model_->rowCount() <= guess && model_->canFetchMore())
-        model_->fetchMore();
+    model_->FetchThrough(guess);
     if (const ListedRun* listed = model_->RunAt(guess); listed && listed->run.id == id)
         return guess;
     for (int row = 0;; ++row) {

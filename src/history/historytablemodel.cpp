@@ -151,10 +151,19 @@ bool HistoryTableModel::canFetchMore(const QModelIndex& parent) const {
 }
 
 void HistoryTableModel::fetchMore(const QModelIndex& parent) {
-    if (!canFetchMore(parent))
-        return;
+    if (canFetchMore(parent))
+        Fetch(kPageSize);
+}
+
+void HistoryTableModel::FetchThrough(int row) {
+    const std::int64_t missing = std::int64_t{row} + 1 - static_cast<std::int64_t>(rows_.size());
+    if (missing > 0 && canFetchMore())
+        Fetch((missing + kPageSize - 1) / kPageSize * kPageSize);
+}
+
+void HistoryTableModel::Fetch(std::int64_t count) {
     Answer<std::vector<ListedRun>> page =
-        ListRuns(*store_, filter_, kPageSize, static_cast<std::int64_t>(rows_.size()));
+        ListRuns(*store_, filter_, count, static_cast<std::int64_t>(rows_.size()));
     Note(page.outcome);
     if (!page.outcome.done || page.value.empty()) {
         // Another program may have deleted runs meanwhile; what was read stays.
@@ -167,7 +176,7 @@ void HistoryTableModel::fetchMore(const QModelIndex& parent) {
     for (ListedRun& listed : page.value)
         rows_.push_back(std::move(listed));
     endInsertRows();
-    if (static_cast<int>(page.value.size()) < kPageSize ||
+    if (static_cast<std::int64_t>(page.value.size()) < count ||
         static_cast<std::int64_t>(rows_.size()) >= total_)
         exhausted_ = true;
     if (!movedAside_.isEmpty())

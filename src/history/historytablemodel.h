@@ -63,6 +63,9 @@ public:
                         int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent = {}) const override;
     void fetchMore(const QModelIndex& parent = {}) override;
+    // Reads, in one go, up to and including row (whole pages): for a run far
+    // down that the user chose elsewhere (the chart).
+    void FetchThrough(int row);
 
     // The colours of a faster and a slower run's change: dark enough to read on
     // a light background, light enough on a dark one.
@@ -75,6 +78,7 @@ signals:
 
 private:
     void Note(const Outcome& outcome);
+    void Fetch(std::int64_t count);
     QString Text(const ListedRun& listed, int column) const;
 
     std::shared_ptr<HistoryStore> store_;

@@ -29,9 +29,11 @@ private slots:
 void TestHistoryModel::pagesShowTheWholeListing_data() {
     QTest::addColumn<bool>("allMachines");
     QTest::addColumn<QString>("testType");
-    QTest::newRow("this machine") << false << QString();
-    QTest::newRow("all machines") << true << QString();
-    QTest::newRow("one test type") << false << "Default";
+    QTest::addColumn<int>("through"); // a row read through in one go first, or -1
+    QTest::newRow("this machine") << false << QString() << -1;
+    QTest::newRow("all machines") << true << QString() << -1;
+    QTest::newRow("one test type") << false << "Default" << -1;
+    QTest::newRow("a far row first") << true << QString() << 201;
 }
 
 // 450 runs of six kinds, with another machine's in between: the runs each page
@@ -40,6 +42,7 @@ void TestHistoryModel::pagesShowTheWholeListing_data() {
 void TestHistoryModel::pagesShowTheWholeListing() {
     QFETCH(bool, allMachines);
     QFETCH(QString, testType);
+    QFETCH(int, through);
     QTemporaryDir dir;
     auto store = std::make_shared<history::HistoryStore>((dir.path() + "/h.sqlite").toStdString());
     std::vector<history::Run> runs = testing::ManyRuns(450);
@@ -65,6 +68,10 @@ void TestHistoryModel::pagesShowTheWholeListing() {
     QCOMPARE(model.rowCount(),
              std::min<int>(HistoryTableModel::kPageSize, static_cast<int>(whole.value.size())));
     QCOMPARE(model.columnCount(), allMachines ? 9 : 8);
+    if (through >= 0) {
+        model.FetchThrough(through);
+        QCOMPARE(model.rowCount(), 2 * HistoryTableModel::kPageSize); // whole pages
+    }
     int pages = 1;
     while (model.canFetchMore({})) {
         const int before = model.rowCount();
