@@ -134,11 +134,29 @@ std::string JsonExport(const std::vector<ListedRun>& listed, const std::string& 
     root["schema_version"] = kExportSchemaVersion;
     root["product"] = product;
     root["version"] = version;
-    Json runs = Json::array();
-    for (const ListedRun& l : listed)
-        runs.push_back(RunJson(l, machineKey));
-    root["history"] = std::move(runs);
-    return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    root["history"] = Json::array();
+    std::string text = root.dump(2, ' ', false, Json::error_handler_t::replace);
+    if (listed.empty())
+        return text + "\n";
+    // Each run is dumped on its own and indented as the list's items, which is
+    // what the whole document dumped at once gives, without a tree of every
+    // run in memory at once.
+    text.resize(text.size() - std::string_view("[]\n}").size());
+    text += "[\n";
+    bool firstRun = true;
+    for (const ListedRun& l : listed) {
+        const std::string run =
+            RunJson(l, machineKey).dump(2, ' ', false, Json::error_handler_t::replace);
+        text += firstRun ? "    " : ",\n    ";
+        firstRun = false;
+        // Line breaks inside texts are escaped, so every one here starts a line.
+        for (char c : run) {
+            text += c;
+            if (c == '\n')
+                text += "    ";
+        }
+    }
+    return text + "\n  ]\n}\n";
 }
 
 } // namespace zentaro::history
