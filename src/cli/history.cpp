@@ -5,24 +5,23 @@
 #include "engine/rating.h"
 #include "engine/resulttext.h"
 #include "history/change.h"
+#include "history/exporttext.h"
 #include "history/historystore.h"
+#include "history/listing.h"
 #include "platform/files.h"
 #include "platform/localtime.h"
 #include "terminaltext.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
-#include <tuple>
 
 namespace zentaro::cli {
 
@@ -36,8 +35,6 @@ using history::ChangeOf;
 // read whole all the same, and no more than this is.
 constexpr std::size_t kMaxImportBytes = std::size_t{256} * 1024 * 1024;
 constexpr int kMaxImportDepth = 32;
-// The layout of an export and of --history --json.
-constexpr int kHistorySchemaVersion = 2;
 
 std::string TypeName(WorkloadKind kind) {
     const std::string_view name = WorkloadDisplayName(kind);
@@ -61,23 +58,6 @@ std::string LocalTimeText(std::int64_t utcMicroseconds) {
         return "unknown time";
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &*local);
-    return text;
-}
-
-// "2026-12-11T01:02:03.123456Z": the start as the history keeps it.
-std::string UtcText(std::int64_t utcMicroseconds) {
-    using namespace std::chrono;
-    const sys_time<microseconds> moment{microseconds(utcMicroseconds)};
-    const auto day = floor<days>(moment);
-    const year_month_day date{day};
-    const hh_mm_ss<microseconds> time{moment - day};
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%06lldZ",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()),
-                  static_cast<long long>(time.subseconds().count()));
     return text;
 }
 
@@ -219,63 +199,6 @@ KeptRuns KeepRuns(const HistoryPlace& place, const std::vector<RunToKeep>& runs,
 
 namespace {
 
-// A kept run with what a listing shows beside it.
-struct Listed {
-    h::Run run;
-    std::optional<double> change; // against the previous run of its kind on its machine
-};
-
-using KindKey = std::tuple<std::string, std::string, bool>;
-
-KindKey KeyOf(const h::Run& run) {
-    return {run.machineKey, run.testType, run.multiCore};
-}
-
-// The runs the options ask for, newest first, each with its change. The runs
-// before a listed one of the same kind are in the list too unless --limit cut
-// them off: only then is the store asked, once per kind.
-h::Answer<std::vector<Listed>> ListRuns(h::HistoryStore& store, const Options& o) {
-    h::Answer<std::vector<Listed>> answer;
-    h::Filter filter;
-    if (o.typeGiven)
-        filter.testType = TypeName(o.kind);
-    if (o.modeGiven && o.single != o.multi)
-        filter.multiCore = o.multi;
-    const std::int64_t limit = o.limit.value_or(-1);
-    h::Answer<std::vector<h::Run>> rows =
-        store.Runs(filter, limit > 0 && limit <= INT32_MAX ? static_cast<int>(limit) : -1);
-    answer.outcome = rows.outcome;
-    if (!rows.outcome.done)
-        return answer;
-    const bool cut = o.limit && static_cast<std::int64_t>(rows.value.size()) >= *o.limit;
-    std::vector<Listed>& listed = answer.value;
-    listed.reserve(rows.value.size());
-    for (h::Run& run : rows.value)
-        listed.push_back({std::move(run), std::nullopt});
-    std::map<KindKey, std::size_t> older; // the kind's run met last, going back in time
-    for (std::size_t i = listed.size(); i-- > 0;) {
-        const KindKey key = KeyOf(listed[i].run);
-        const auto found = older.find(key);
-        if (found != older.end()) {
-            listed[i].change = ChangeOf(listed[i].run.operationsPerSecond,
-                                        listed[found->second].run.operationsPerSecond);
-        } else if (cut) {
-            const h::Answer<std::optional<h::Run>> previous = store.Previous(listed[i].run);
-            if (!previous.outcome.done) {
-                answer.outcome = previous.outcome;
-                answer.value.clear();
-                return answer;
-            }
-            if (previous.value)
-                listed[i].change = ChangeOf(listed[i].run.operationsPerSecond,
-                                            previous.value->operationsPerSecond);
-        }
-        older[key] = i;
-    }
-    answer.outcome.done = true;
-    return answer;
-}
-
 std::string LengthText(const h::Run& run) {
     return run.testLength > 0 ? std::to_string(run.testLength)
                               : std::to_string(run.operations) + " ops";
@@ -292,11 +215,11 @@ std::size_t Width(const std::string& text) {
     }));
 }
 
-std::string PlainList(const std::vector<Listed>& listed, const std::string& machineKey,
+std::string PlainList(const std::vector<h::ListedRun>& listed, const std::string& machineKey,
                       std::string_view decimalSeparator) {
     if (listed.empty())
         return "No kept runs to show.\n";
-    const bool others = std::any_of(listed.begin(), listed.end(), [&](const Listed& l) {
+    const bool others = std::any_of(listed.begin(), listed.end(), [&](const h::ListedRun& l) {
         return l.run.machineKey != machineKey;
     });
     std::vector<std::vector<std::string>> table;
@@ -305,7 +228,7 @@ std::string PlainList(const std::vector<Listed>& listed, const std::string& mach
     if (others)
         heading.push_back("Machine");
     table.push_back(heading);
-    for (const Listed& l : listed) {
+    for (const h::ListedRun& l : listed) {
         const h::Run& r = l.run;
         std::vector<std::string> row{LocalTimeText(r.startedUtcUs),
                                      TerminalText(r.testType, 40),
@@ -337,110 +260,14 @@ std::string PlainList(const std::vector<Listed>& listed, const std::string& mach
     return text;
 }
 
-Json RunJson(const Listed& l, const std::string& machineKey) {
-    const h::Run& r = l.run;
-    Json warnings = Json::array();
-    for (const std::string& w : r.warnings)
-        warnings.push_back(w);
-    Json run;
-    run["started_utc"] = UtcText(r.startedUtcUs);
-    run["started_utc_us"] = r.startedUtcUs;
-    run["source"] = r.source == h::Source::CommandLine ? "cli" : "window";
-    run["test_type"] = r.testType;
-    run["mode"] = r.multiCore ? "multi" : "single";
-    run["threads"] = r.workers;
-    run["operations"] = r.operations;
-    run["test_length"] = r.testLength > 0 ? Json(r.testLength) : Json(nullptr);
-    run["elapsed_seconds"] = r.elapsedSeconds;
-    run["ops_per_second"] = r.operationsPerSecond;
-    run["rating"] = r.rating;
-    run["change"] = l.change ? Json(*l.change) : Json(nullptr);
-    run["processor"] = r.processorName;
-    run["base_speed_mhz"] = r.baseClockMhz >= 0 ? Json(r.baseClockMhz) : Json(nullptr);
-    run["current_speed_mhz"] = r.currentClockMhz >= 0 ? Json(r.currentClockMhz) : Json(nullptr);
-    run["os"] = r.operatingSystem.empty() ? Json(nullptr) : Json(r.operatingSystem);
-    run["kernel"] = r.kernel.empty() ? Json(nullptr) : Json(r.kernel);
-    run["program_version"] = r.programVersion;
-    run["machine_key"] = r.machineKey;
-    run["this_machine"] = r.machineKey == machineKey;
-    run["warnings"] = std::move(warnings);
-    return run;
-}
-
-std::string JsonList(const std::vector<Listed>& listed, const std::string& machineKey,
-                     const std::string& product, const std::string& version) {
-    Json root;
-    root["schema_version"] = kHistorySchemaVersion;
-    root["product"] = product;
-    root["version"] = version;
-    Json runs = Json::array();
-    for (const Listed& l : listed)
-        runs.push_back(RunJson(l, machineKey));
-    root["history"] = std::move(runs);
-    return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-}
-
-// A field of CSV (RFC 4180). A text that a spreadsheet would take as a formula
-// gets a leading apostrophe: an imported history is someone else's text.
-std::string CsvText(const std::string& text) {
-    std::string field = text;
-    if (!field.empty() && std::strchr("=+-@\t\r", field.front()) != nullptr)
-        field.insert(field.begin(), '\'');
-    if (field.find_first_of(",\"\r\n") == std::string::npos)
-        return field;
-    std::string quoted = "\"";
-    for (char c : field) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    return quoted + "\"";
-}
-
-// The shortest text that reads back as the same number.
-std::string CsvNumber(double value) {
-    char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return error == std::errc() ? std::string(text, end) : std::string();
-}
-
-std::string CsvList(const std::vector<Listed>& listed, const std::string& machineKey) {
-    std::string csv = "started_utc,started_utc_us,source,test_type,mode,threads,operations,"
-                      "test_length,elapsed_seconds,ops_per_second,rating,change,processor,"
-                      "base_speed_mhz,current_speed_mhz,os,kernel,program_version,machine_key,"
-                      "this_machine,warnings\r\n";
-    for (const Listed& l : listed) {
-        const h::Run& r = l.run;
-        std::string warnings;
-        for (const std::string& w : r.warnings)
-            warnings += (warnings.empty() ? "" : "\n") + w;
-        const std::vector<std::string> fields{
-            UtcText(r.startedUtcUs),
-            std::to_string(r.startedUtcUs),
-            r.source == h::Source::CommandLine ? "cli" : "window",
-            CsvText(r.testType),
-            r.multiCore ? "multi" : "single",
-            std::to_string(r.workers),
-            std::to_string(r.operations),
-            r.testLength > 0 ? std::to_string(r.testLength) : "",
-            CsvNumber(r.elapsedSeconds),
-            CsvNumber(r.operationsPerSecond),
-            CsvText(r.rating),
-            l.change ? CsvNumber(*l.change) : "",
-            CsvText(r.processorName),
-            r.baseClockMhz >= 0 ? std::to_string(r.baseClockMhz) : "",
-            r.currentClockMhz >= 0 ? std::to_string(r.currentClockMhz) : "",
-            CsvText(r.operatingSystem),
-            CsvText(r.kernel),
-            CsvText(r.programVersion),
-            CsvText(r.machineKey),
-            r.machineKey == machineKey ? "true" : "false",
-            CsvText(warnings)};
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            csv += (i ? "," : "") + fields[i];
-        csv += "\r\n";
-    }
-    return csv;
+// The runs the options ask for, newest first, each with its change.
+h::Answer<std::vector<h::ListedRun>> ListRuns(h::HistoryStore& store, const Options& o) {
+    h::Filter filter;
+    if (o.typeGiven)
+        filter.testType = TypeName(o.kind);
+    if (o.modeGiven && o.single != o.multi)
+        filter.multiCore = o.multi;
+    return h::ListRuns(store, filter, o.limit.value_or(-1));
 }
 
 std::string Lower(std::string text) {
@@ -593,7 +420,7 @@ std::optional<std::vector<h::Run>> ReadExport(const std::string& path, std::stri
     const auto version = document.find("schema_version");
     const auto history = document.find("history");
     if (version == document.end() || !version->is_number_integer() ||
-        version->get<std::int64_t>() != kHistorySchemaVersion || history == document.end() ||
+        version->get<std::int64_t>() != h::kExportSchemaVersion || history == document.end() ||
         !history->is_array()) {
         why = "it is not an export of the results history (no \"schema_version\" 2 and "
               "\"history\" list)";
@@ -670,13 +497,13 @@ HistoryReply RunHistoryAction(const Options& o, const HistoryPlace* place,
 
     // Nothing kept yet: nothing to list, and no file made for it.
     std::error_code missing;
-    std::vector<Listed> listed;
+    std::vector<h::ListedRun> listed;
     if (place->path.empty() ||
         std::filesystem::exists(
             std::filesystem::path(std::u8string(place->path.begin(), place->path.end())),
             missing) ||
         missing) {
-        h::Answer<std::vector<Listed>> answer = ListRuns(store, o);
+        h::Answer<std::vector<h::ListedRun>> answer = ListRuns(store, o);
         Note(answer.outcome, reply.messages);
         if (!answer.outcome.done) {
             reply.status = 1;
@@ -686,12 +513,13 @@ HistoryReply RunHistoryAction(const Options& o, const HistoryPlace* place,
         listed = std::move(answer.value);
     }
     if (o.history == Action::List) {
-        reply.out = o.json ? JsonList(listed, place->machineKey, product, programVersion)
+        reply.out = o.json ? h::JsonExport(listed, place->machineKey, product, programVersion)
                            : PlainList(listed, place->machineKey, decimalSeparator);
         return reply;
     }
-    const std::string contents = csv ? CsvList(listed, place->machineKey)
-                                     : JsonList(listed, place->machineKey, product, programVersion);
+    const std::string contents =
+        csv ? h::CsvExport(listed, place->machineKey)
+            : h::JsonExport(listed, place->machineKey, product, programVersion);
     std::string error;
     if (!platform::WriteNewFile(o.historyFile, contents, error)) {
         reply.status = 1;

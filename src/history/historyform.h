@@ -3,23 +3,42 @@
 // The "Results History" window: the kept runs, newest first, with filters, a
 // chart of their speed over time, the difference of two chosen runs, deletion
 // and export.
+#include "history/historystore.h"
+
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace Ui {
+class THistoryForm;
+}
 
 namespace zentaro::history {
 
-class HistoryStore;
+class HistoryTableModel;
+
+// Asks where to export to: the file's path, empty when the user cancelled, and
+// the file type chosen among filters in chosenFilter.
+using SaveFileChooser = std::function<QString(QWidget* parent, const QString& caption,
+                                              const QStringList& filters, QString& chosenFilter)>;
 
 struct HistoryFormEnvironment {
     // The user's history; the window reads it when shown and after each change.
     std::shared_ptr<HistoryStore> store;
     // This machine's key, for the "this machine" filter and the change column.
     std::string machineKey;
-    // The English name of the test type selected in the main window.
+    // The English name of the test type selected in the main window: the test
+    // type the window opens with; empty or unknown for all of them.
     QString selectedTestType;
+    // The JSON export's "product" and "version"; empty: the application's.
+    std::string productName;
+    std::string programVersion;
+    // Null: the system's save dialog.
+    SaveFileChooser chooseSaveFile;
 };
 
 class THistoryForm : public QWidget {
@@ -29,11 +48,29 @@ public:
     explicit THistoryForm(HistoryFormEnvironment environment, QWidget* parent = nullptr);
     ~THistoryForm() override;
 
-    // Reads the history again: the main window calls it after keeping a run.
+    // Reads the history again, keeping the filters: the main window calls it
+    // after keeping a run.
     void Reload();
 
 private:
+    void FilterChanged();
+    void SelectionChanged();
+    void ChartPointChosen(int series, int index);
+    void ButtonDeleteClick();
+    void ButtonExportClick();
+    Filter CurrentFilter() const;
+    std::vector<std::int64_t> SelectedIds() const;
+    // The chart's point of a row's run, and the row of a point's; -1 when none.
+    int PointOfRow(int row) const;
+    int RowOfPoint(int index);
+    QString DescribePoint(int index);
+    void ShowStatus();
+
+    std::unique_ptr<Ui::THistoryForm> ui;
     HistoryFormEnvironment env_;
+    HistoryTableModel* model_ = nullptr;
+    std::vector<RunPoint> points_;
+    QString fault_; // the window's own calls' (chart, delete) last failure
 };
 
 } // namespace zentaro::history

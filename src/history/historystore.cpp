@@ -468,6 +468,25 @@ Answer<std::int64_t> HistoryStore::Count(const Filter& filter) {
     return answer;
 }
 
+Answer<std::vector<RunPoint>> HistoryStore::Points(const Filter& filter) {
+    Answer<std::vector<RunPoint>> answer;
+    if (!Opened(*this, answer, kNotRead))
+        return answer;
+    sql::Connection& db = impl_->db;
+    sql::Statement query(db, "SELECT id, started_us, ops_per_s FROM runs" + Where(filter) +
+                                 " ORDER BY started_us, id");
+    BindFilter(query, filter);
+    while (query.Step())
+        answer.value.push_back({query.Int(0), query.Int(1), query.Real(2)});
+    if (!query.ok() || query.failed()) {
+        answer.value.clear();
+        answer.outcome.reason = std::string(kNotRead) + Why(db, path_) + ".";
+        return answer;
+    }
+    answer.outcome.done = true;
+    return answer;
+}
+
 Answer<std::optional<Run>> HistoryStore::Previous(const Run& run) {
     Answer<std::optional<Run>> answer;
     if (!Opened(*this, answer, kNotRead))

@@ -76,6 +76,13 @@ struct Filter {
     std::optional<std::string> machineKey; // this machine's key for "this machine only"
 };
 
+// What a chart of the runs needs of each, and no more.
+struct RunPoint {
+    std::int64_t id = 0;
+    std::int64_t startedUtcUs = 0;
+    double operationsPerSecond = 0;
+};
+
 struct ImportCount {
     int added = 0;
     int alreadyThere = 0; // same machine key and start time as a kept run
@@ -122,6 +129,10 @@ public:
     // Newest first, at most limit rows after skipping offset of them.
     Answer<std::vector<Run>> Runs(const Filter& filter, int limit, std::int64_t offset = 0);
     Answer<std::int64_t> Count(const Filter& filter);
+    // Every run the filter matches, oldest first: Runs' order reversed, so the
+    // point at index i is the run at row (size - 1 - i) of a listing. One
+    // statement over a few columns, for charts of many thousand runs.
+    Answer<std::vector<RunPoint>> Points(const Filter& filter);
     // The newest run of the same test type and core count on the same machine
     // that started before run did: what a new result is compared with.
     Answer<std::optional<Run>> Previous(const Run& run);

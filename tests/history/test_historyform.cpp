@@ -1,0 +1,499 @@
+// The history window on real databases in temporary folders, offscreen.
+#include "history/historyform.h"
+#include "history/historystore.h"
+#include "history/historytablemodel.h"
+#include "history/listing.h"
+#include "historyfixture.h"
+#include "platform/machineidentity.h"
+#include "support/find.h"
+#include "support/modaldriver.h"
+#include "widgets/chartwidget.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <sqlite3.h>
+
+using namespace zentaro;
+using history::HistoryTableModel;
+using history::Run;
+using history::THistoryForm;
+using testing::Find;
+using testing::FixtureRun;
+using testing::kOtherMachine;
+using testing::kThisMachine;
+using testing::ModalDriver;
+
+namespace {
+
+constexpr int kCliDeadlineMs = 60000;
+
+QString Db(const QTemporaryDir& dir) {
+    return dir.path() + "/zentaro/results.sqlite";
+}
+
+// This machine on the left of the kind columns, another below: three kinds.
+std::vector<Run> FilterFixture() {
+    return {
+        FixtureRun(0, "Default", false, 100),
+        FixtureRun(1, "Default", true, 400),
+        FixtureRun(2, "Integer Arithmetic", false, 200),
+        FixtureRun(3, "Default", false, 110),
+        FixtureRun(4, "Default", true, 380),
+        FixtureRun(5, "Default", false, 99),
+        FixtureRun(6, "Default", false, 150, kOtherMachine),
+        FixtureRun(7, "Bitwise Logic", true, 900, kOtherMachine),
+    };
+}
+
+class Window {
+public:
+    explicit Window(history::HistoryFormEnvironment env) : form(new THistoryForm(std::move(env))) {}
+    ~Window() { delete form.data(); }
+    THistoryForm* operator->() const { return form; }
+
+    QTableView* table() const { return Find<QTableView>(form, "TableRuns"); }
+    QAbstractItemModel* model() const { return table()->model(); }
+    QString label(const char* name) const { return Find<QLabel>(form, name)->text(); }
+    std::size_t points() const {
+        const auto& series = Find<widgets::ChartWidget>(form, "Chart")->series();
+        return series.empty() ? 0 : series.front().points.size();
+    }
+    QString cell(int row, int column, int role = Qt::DisplayRole) const {
+        return model()->data(model()->index(row, column), role).toString();
+    }
+    void filter(int type, int cores, int machines) const {
+        Find<QComboBox>(form, "ComboTestType")->setCurrentIndex(type);
+        Find<QComboBox>(form, "ComboCores")->setCurrentIndex(cores);
+        Find<QComboBox>(form, "ComboMachines")->setCurrentIndex(machines);
+    }
+    void select(std::initializer_list<int> rows) const {
+        table()->clearSelection();
+        for (int row : rows)
+            table()->selectionModel()->select(
+                model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    QPointer<THistoryForm> form;
+};
+
+} // namespace
+
+class TestHistoryForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void windowBasics();
+    void filters_data();
+    void filters();
+    void changeColumn();
+    void difference_data();
+    void difference();
+    void deleteAsks_data();
+    void deleteAsks();
+    void exportLikeTheCommandLine_data();
+    void exportLikeTheCommandLine();
+    void exportFailureShown();
+    void emptyStates();
+    void storeFaultInOneLine();
+    void reloadKeepsFilters();
+    void newerVersionIsReadOnly();
+    void hundredThousandRuns();
+
+private:
+    history::HistoryFormEnvironment Env(const std::string& machineKey = kThisMachine) const {
+        history::HistoryFormEnvironment env;
+        env.store = store_;
+        env.machineKey = machineKey;
+        return env;
+    }
+    void Keep(const std::vector<Run>& runs) {
+        const auto answer = store_->Import(runs);
+        QVERIFY2(answer.outcome.done, answer.outcome.reason.c_str());
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::shared_ptr<history::HistoryStore> store_;
+};
+
+void TestHistoryForm::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    store_ = std::make_shared<history::HistoryStore>(Db(*dir_).toStdString());
+}
+
+void TestHistoryForm::cleanup() {
+    store_.reset();
+    dir_.reset();
+}
+
+void TestHistoryForm::windowBasics() {
+    Keep(FilterFixture());
+    Window w(Env());
+    QCOMPARE(w->windowTitle(), QString("Results History"));
+    QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(w->size(), QSize(900, 600));
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.form));
+    QTest::keyClick(w.table(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(w.form.isNull(), 5000); // closed and deleted
+}
+
+void TestHistoryForm::filters_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<int>("machines");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("onlyType"); // every row's test type, when one
+    QTest::newRow("this machine") << 0 << 0 << 0 << 6 << QString();
+    QTest::newRow("all machines") << 0 << 0 << 1 << 8 << QString();
+    QTest::newRow("default") << 1 << 0 << 0 << 5 << "Default";
+    QTest::newRow("default, single-core") << 1 << 1 << 0 << 3 << "Default";
+    QTest::newRow("default, multi-core, all") << 1 << 2 << 1 << 2 << "Default";
+    QTest::newRow("integer") << 2 << 0 << 1 << 1 << "Integer Arithmetic";
+    QTest::newRow("bitwise, all machines") << 6 << 2 << 1 << 1 << "Bitwise Logic";
+}
+
+void TestHistoryForm::filters() {
+    QFETCH(int, type);
+    QFETCH(int, cores);
+    QFETCH(int, machines);
+    QFETCH(int, rows);
+    QFETCH(QString, onlyType);
+    Keep(FilterFixture());
+    Window w(Env());
+    w.filter(type, cores, machines);
+    QCOMPARE(w.model()->rowCount(), rows);
+    QCOMPARE(w.points(), static_cast<std::size_t>(rows));
+    QCOMPARE(w.label("LabelCount"), rows == 1 ? QString("1 run") : QString("%1 runs").arg(rows));
+    // The machine column only when the runs of every machine are shown.
+    QCOMPARE(w.model()->columnCount(), machines == 1 ? 9 : 8);
+    for (int row = 0; row < rows; ++row) {
+        if (!onlyType.isEmpty())
+            QCOMPARE(w.cell(row, HistoryTableModel::TestTypeColumn), onlyType);
+        if (cores > 0)
+            QCOMPARE(w.cell(row, HistoryTableModel::CoresColumn),
+                     cores == 1 ? QString("Single-core") : QString("Multi-core, 8 threads"));
+    }
+    if (machines == 1 && type == 0) // the newest run is the other machine's
+        QCOMPARE(w.cell(0, HistoryTableModel::MachineColumn), QString("Other CPU 9"));
+}
+
+void TestHistoryForm::changeColumn() {
+    Keep(FilterFixture());
+    Window w(Env());
+    // Newest first: Default single 99 (against 110), multi 380 (against 400),
+    // Default single 110 (against 100), Integer first, multi first, single first.
+    const QStringList expected{"-10.0 %", "-5.0 %", "+10.0 %", "first", "first", "first"};
+    QCOMPARE(w.model()->rowCount(), static_cast<int>(expected.size()));
+    for (int row = 0; row < expected.size(); ++row) {
+        QCOMPARE(w.cell(row, HistoryTableModel::ChangeColumn), expected[row]);
+        const QVariant colour = w.model()->data(
+            w.model()->index(row, HistoryTableModel::ChangeColumn), Qt::ForegroundRole);
+        if (expected[row].startsWith('+'))
+            QCOMPARE(colour.value<QColor>(), HistoryTableModel::FasterColour());
+        else if (expected[row].startsWith('-'))
+            QCOMPARE(colour.value<QColor>(), HistoryTableModel::SlowerColour());
+        else
+            QVERIFY(!colour.isValid());
+    }
+    QCOMPARE(w.cell(0, HistoryTableModel::SpeedColumn), QString("99.00 million ops/sec"));
+    const auto right = [&](int column) {
+        return w.model()
+                   ->data(w.model()->index(0, column), Qt::TextAlignmentRole)
+                   .value<Qt::Alignment>() &
+               Qt::AlignRight;
+    };
+    QVERIFY(right(HistoryTableModel::SpeedColumn) && right(HistoryTableModel::ChangeColumn) &&
+            right(HistoryTableModel::ElapsedColumn));
+    QVERIFY(!right(HistoryTableModel::TestTypeColumn));
+    QCOMPARE(w.cell(0, HistoryTableModel::DateColumn),
+             history::LocalTimeText(FixtureRun(5, "Default", false, 99).startedUtcUs));
+}
+
+void TestHistoryForm::difference_data() {
+    QTest::addColumn<int>("rowA");
+    QTest::addColumn<int>("rowB");
+    QTest::addColumn<QString>("expected"); // %1 the later run's time, %2 the earlier's
+    // Rows newest first: 0 = minute 5 (100.04), 2 = minute 3 (110), 5 = minute 0 (100).
+    QTest::newRow("slower") << 0 << 2 << "Run of %1 is 9.1 % slower than the run of %2.";
+    QTest::newRow("faster, chosen oldest first")
+        << 5 << 2 << "Run of %1 is 10.0 % faster than the run of %2.";
+    QTest::newRow("as fast") << 0 << 5 << "Run of %1 is as fast as the run of %2.";
+}
+
+void TestHistoryForm::difference() {
+    QFETCH(int, rowA);
+    QFETCH(int, rowB);
+    QFETCH(QString, expected);
+    const std::vector<Run> runs{FixtureRun(0, "Default", false, 100),
+                                FixtureRun(1, "Default", true, 400),
+                                FixtureRun(2, "Integer Arithmetic", false, 200),
+                                FixtureRun(3, "Default", false, 110),
+                                FixtureRun(4, "Default", true, 380),
+                                FixtureRun(5, "Default", false, 100.04)};
+    Keep(runs);
+    Window w(Env());
+    const int minutes[] = {5, 4, 3, 2, 1, 0};
+    const int later = std::min(rowA, rowB), earlier = std::max(rowA, rowB);
+    w.select({rowA});
+    QCOMPARE(w.label("LabelDifference"), QString("Select two runs to compare their speeds."));
+    w.select({rowA, rowB});
+    QCOMPARE(
+        w.label("LabelDifference"),
+        expected.arg(history::LocalTimeText(testing::kDay0 + minutes[later] * testing::kMinute),
+                     history::LocalTimeText(testing::kDay0 + minutes[earlier] * testing::kMinute)));
+    w.select({0, 1, 2});
+    QCOMPARE(w.label("LabelDifference"), QString("Select two runs to compare their speeds."));
+}
+
+void TestHistoryForm::deleteAsks_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::newRow("yes deletes") << "Yes" << 4;
+    QTest::newRow("no keeps") << "No" << 6;
+}
+
+void TestHistoryForm::deleteAsks() {
+    QFETCH(QString, answer);
+    QFETCH(int, rowsAfter);
+    Keep(FilterFixture());
+    Window w(Env());
+    auto* button = Find<QPushButton>(w.form, "ButtonDelete");
+    QVERIFY(!button->isEnabled()); // nothing chosen yet
+    const qint64 keptId =
+        w.model()->data(w.model()->index(1, 0), HistoryTableModel::RunIdRole).toLongLong();
+    w.select({0, 2});
+    QVERIFY(button->isEnabled());
+    QString question;
+    ModalDriver<QMessageBox> driver([&](QMessageBox* box) {
+        question = box->text();
+        box->findChild<QPushButton*>(answer)->click();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY2(driver.ok(), driver.failure());
+    QCOMPARE(question, QString("Delete the 2 selected runs from the results history?"));
+    QCOMPARE(w.model()->rowCount(), rowsAfter);
+    QCOMPARE(store_->Count({{}, {}, std::string(kThisMachine)}).value,
+             static_cast<std::int64_t>(rowsAfter));
+    QCOMPARE(w.points(), static_cast<std::size_t>(rowsAfter));
+    if (answer == "Yes") // the row between the two deleted ones is now the first
+        QCOMPARE(w.model()->data(w.model()->index(0, 0), HistoryTableModel::RunIdRole).toLongLong(),
+                 keptId);
+}
+
+void TestHistoryForm::exportLikeTheCommandLine_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("jsonChosen"); // the file type chosen in the dialog
+    QTest::addColumn<QString>("written");
+    QTest::newRow("csv") << "runs.csv" << false << "runs.csv";
+    QTest::newRow("the name's extension wins") << "runs.JSON" << false << "runs.JSON";
+    QTest::newRow("json by the chosen type") << "runs" << true << "runs.json";
+    QTest::newRow("csv by the chosen type") << "runs" << false << "runs.csv";
+}
+
+void TestHistoryForm::exportLikeTheCommandLine() {
+    QFETCH(QString, name);
+    QFETCH(bool, jsonChosen);
+    QFETCH(QString, written);
+    // This machine as the command line knows it, so "this_machine" agrees.
+    const std::string key = history::MachineKey(*platform::CreateMachineIdentity());
+    std::vector<Run> runs = FilterFixture();
+    for (Run& run : runs)
+        if (run.machineKey == kThisMachine)
+            run.machineKey = key;
+    runs[2].processorName = "=SUM(1), \"quoted\"\nCPU"; // what CSV must quote and defuse
+    runs[3].warnings = {"Busy processors", "On battery"};
+    Keep(runs);
+    const bool json = written.endsWith(".json", Qt::CaseInsensitive);
+
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", dir_->path());
+    cli.setProcessEnvironment(environment);
+    const QString cliFile = dir_->path() + (json ? "/cli.json" : "/cli.csv");
+    cli.start(QStringLiteral(ZENTARO_BIN_DIR "/zentaro-cli"), {"--history-export", cliFile});
+    QVERIFY(cli.waitForFinished(kCliDeadlineMs));
+    QCOMPARE(cli.exitCode(), 0);
+    QFile cliOut(cliFile);
+    QVERIFY(cliOut.open(QIODevice::ReadOnly));
+    const QByteArray expected = cliOut.readAll();
+
+    history::HistoryFormEnvironment env = Env(key);
+    if (json) { // the same maker's name and version as the command line's
+        const QJsonObject root = QJsonDocument::fromJson(expected).object();
+        env.productName = root["product"].toString().toStdString();
+        env.programVersion = root["version"].toString().toStdString();
+    }
+    QStringList offered;
+    env.chooseSaveFile = [&](QWidget*, const QString&, const QStringList& filters,
+                             QString& chosen) {
+        offered = filters;
+        chosen = filters.value(jsonChosen ? 1 : 0);
+        return dir_->path() + "/" + name;
+    };
+    Window w(env);
+    w.filter(0, 0, 1); // every run, as the command line exports them
+    QTest::mouseClick(Find<QPushButton>(w.form, "ButtonExport"), Qt::LeftButton);
+    QCOMPARE(offered, QStringList({"CSV files (*.csv)", "JSON files (*.json)"}));
+    QFile file(dir_->path() + "/" + written);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(written));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes, expected);
+    if (json) {
+        const QJsonArray history = QJsonDocument::fromJson(bytes).object()["history"].toArray();
+        QCOMPARE(history.size(), qsizetype{8});
+        QVERIFY(history[0].toObject()["change"].isNull()); // the other machine's first
+        QVERIFY(qFuzzyCompare(history[2].toObject()["change"].toDouble(), (99.0 - 110) / 110));
+    } else {
+        QCOMPARE(bytes.count("\r\n"), qsizetype{8 + 1}); // lines within a field end in LF alone
+        QVERIFY(bytes.contains("\"'=SUM(1), \"\"quoted\"\"\nCPU\""));
+    }
+}
+
+void TestHistoryForm::exportFailureShown() {
+    Keep(FilterFixture());
+    history::HistoryFormEnvironment env = Env();
+    const QString target = dir_->path() + "/a-folder.csv";
+    QVERIFY(QDir().mkpath(target));
+    env.chooseSaveFile = [&](QWidget*, const QString&, const QStringList&, QString&) {
+        return target;
+    };
+    Window w(env);
+    QString message;
+    ModalDriver<QMessageBox> driver([&](QMessageBox* box) {
+        message = box->text();
+        box->findChild<QPushButton*>("OK")->click();
+    });
+    QTest::mouseClick(Find<QPushButton>(w.form, "ButtonExport"), Qt::LeftButton);
+    QVERIFY2(driver.ok(), driver.failure());
+    QVERIFY2(message.startsWith("The results history could not be exported to \"" +
+                                QDir::toNativeSeparators(target) + "\".\n\n") &&
+                 message.size() > target.size() + 60,
+             qPrintable(message));
+    QVERIFY(QFileInfo(target).isDir());
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestHistoryForm::emptyStates() {
+    {
+        Window w(Env());
+        QVERIFY(w.label("LabelEmpty").startsWith("No results yet. Click \"Test Single-Core\""));
+        QVERIFY(!Find<QLabel>(w.form, "LabelEmpty")->isHidden());
+        QVERIFY(w.table()->isHidden() || w.table()->parentWidget()->isHidden());
+        QVERIFY(!Find<QPushButton>(w.form, "ButtonExport")->isEnabled());
+        QVERIFY(!QFileInfo::exists(Db(*dir_))); // nothing made just to show nothing
+    }
+    Keep({FixtureRun(0, "Default", false, 100)});
+    Window w(Env());
+    QVERIFY(Find<QLabel>(w.form, "LabelEmpty")->isHidden());
+    QVERIFY(!w.table()->isHidden() && !w.table()->parentWidget()->isHidden());
+    w.filter(2, 0, 0);
+    QCOMPARE(w.label("LabelEmpty"), QString("No kept run matches the chosen filters."));
+    QVERIFY(!Find<QLabel>(w.form, "LabelEmpty")->isHidden());
+    QCOMPARE(w.label("LabelCount"), QString("0 runs"));
+    QCOMPARE(w.points(), std::size_t{0});
+}
+
+void TestHistoryForm::storeFaultInOneLine() {
+    QVERIFY(QDir().mkpath(Db(*dir_))); // a folder where the file belongs
+    Window w(Env());
+    const QString status = w.label("LabelStatus");
+    QVERIFY2(status.startsWith("The results history could not be read: ") &&
+                 status.contains("is a folder") && !status.contains('\n'),
+             qPrintable(status));
+    QVERIFY(!Find<QLabel>(w.form, "LabelStatus")->isHidden());
+    QCOMPARE(w.model()->rowCount(), 0);
+    QVERIFY(!Find<QPushButton>(w.form, "ButtonExport")->isEnabled());
+
+    // A damaged file is moved aside, and the window says where.
+    QVERIFY(QDir(Db(*dir_)).removeRecursively());
+    QFile junk(Db(*dir_));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, 'x'));
+    junk.close();
+    w->Reload();
+    QVERIFY2(w.label("LabelStatus").contains("was moved aside to"),
+             qPrintable(w.label("LabelStatus")));
+}
+
+void TestHistoryForm::reloadKeepsFilters() {
+    Keep(FilterFixture());
+    Window w(Env());
+    w.filter(1, 1, 0);
+    QCOMPARE(w.model()->rowCount(), 3);
+    QVERIFY(store_->Record(FixtureRun(10, "Default", false, 120)).outcome.done);
+    QVERIFY(store_->Record(FixtureRun(11, "Default", true, 120)).outcome.done);
+    w->Reload();
+    QCOMPARE(Find<QComboBox>(w.form, "ComboTestType")->currentIndex(), 1);
+    QCOMPARE(Find<QComboBox>(w.form, "ComboCores")->currentIndex(), 1);
+    QCOMPARE(w.model()->rowCount(), 4);
+    QCOMPARE(w.points(), std::size_t{4});
+    QCOMPARE(w.cell(0, HistoryTableModel::ChangeColumn), QString("+21.2 %")); // 120 against 99
+}
+
+void TestHistoryForm::newerVersionIsReadOnly() {
+    Keep(FilterFixture());
+    store_.reset(); // closed, so that the file can be made a newer version's
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(Db(*dir_).toUtf8().constData(), &db), SQLITE_OK);
+    const std::string pragma =
+        "PRAGMA user_version = " + std::to_string(history::HistoryStore::kSchemaVersion + 1);
+    QCOMPARE(sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    store_ = std::make_shared<history::HistoryStore>(Db(*dir_).toStdString());
+
+    Window w(Env());
+    QCOMPARE(w.model()->rowCount(), 6); // read as ever
+    w.select({0});
+    auto* button = Find<QPushButton>(w.form, "ButtonDelete");
+    QVERIFY(!button->isEnabled());
+    QVERIFY(button->toolTip().contains("newer version"));
+    QVERIFY(Find<QPushButton>(w.form, "ButtonExport")->isEnabled());
+}
+
+void TestHistoryForm::hundredThousandRuns() {
+    constexpr int kRuns = 100000;
+    Keep(testing::ManyRuns(kRuns));
+    Window w(Env());
+    QCOMPARE(w.model()->rowCount(), HistoryTableModel::kPageSize);
+    QCOMPARE(w.label("LabelCount"), QString("%1 runs").arg(QLocale().toString(kRuns)));
+    QCOMPARE(w.points(), std::size_t{kRuns});
+    QVERIFY(w.model()->canFetchMore({}));
+
+    // Scrolling to the bottom asks for the next page, as a user's would.
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form));
+    w.table()->scrollToBottom();
+    QTRY_VERIFY_WITH_TIMEOUT(w.model()->rowCount() >= 2 * HistoryTableModel::kPageSize, 5000);
+
+    // A click on the chart's fifth oldest point chooses its row, far below.
+    emit Find<widgets::ChartWidget>(w.form, "Chart")->pointChosen(0, 4);
+    const QModelIndexList chosen = w.table()->selectionModel()->selectedRows();
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.front().row(), kRuns - 5);
+    QVERIFY(w.model()->rowCount() > kRuns - 5);
+    QCOMPARE(w.cell(kRuns - 5, HistoryTableModel::DateColumn),
+             history::LocalTimeText(testing::kDay0 + 4 * testing::kMinute));
+}
+
+QTEST_MAIN(TestHistoryForm)
+#include "test_historyform.moc"
