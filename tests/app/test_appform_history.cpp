@@ -114,9 +114,10 @@ void TestAppFormHistory::completedRunIsKept_data() {
     QTest::addColumn<QString>("typeItem");
     QTest::addColumn<QString>("typeName");
     QTest::addColumn<int>("length");
-    QTest::newRow("single-core, Default") << false << "Default1" << "Default" << 3;
-    QTest::newRow("multi-core, Integer Arithmetic")
-        << true << "IntegerArithmetic1" << "Integer Arithmetic" << 1;
+    QTest::newRow("single-core, Default") << false << "Default1"
+                                          << "Default" << 3;
+    QTest::newRow("multi-core, Integer Arithmetic") << true << "IntegerArithmetic1"
+                                                    << "Integer Arithmetic" << 1;
 }
 
 // Every field, read back from where the program's own entry puts the history;
@@ -317,8 +318,8 @@ void TestAppFormHistory::damagedHistoryToldOnce() {
     const QString prefix = "The results history was damaged and has been moved aside to ";
     const QString suffix = ". A new one has been started.";
     QVERIFY2(told.startsWith(prefix) && told.endsWith(suffix), qPrintable(told));
-    const QString aside =
-        QDir::fromNativeSeparators(told.mid(prefix.size(), told.size() - prefix.size() - suffix.size()));
+    const QString aside = QDir::fromNativeSeparators(
+        told.mid(prefix.size(), told.size() - prefix.size() - suffix.size()));
     QVERIFY2(aside.startsWith(f.historyFile() + ".damaged-"), qPrintable(aside));
     QFile old(aside);
     QVERIFY(old.open(QIODevice::ReadOnly));
@@ -338,8 +339,10 @@ void TestAppFormHistory::tooltipsSayWhatAFigureIs_data() {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("other");
     QTest::addColumn<int>("workers");
-    QTest::newRow("single-core") << false << "Label7" << "Label11" << 1;
-    QTest::newRow("multi-core") << true << "Label11" << "Label7" << 8;
+    QTest::newRow("single-core") << false << "Label7"
+                                 << "Label11" << 1;
+    QTest::newRow("multi-core") << true << "Label11"
+                                << "Label7" << 8;
 }
 
 // Type, length, workers, start and change, on the speed and on the elapsed
