@@ -5,11 +5,17 @@
 #include "platform/clockspeed.h"
 #include "platform/datafolders.h"
 #include "platform/elevation.h"
+#include "platform/frequencygovernors.h"
+#include "platform/hypervisor.h"
+#include "platform/kernelrelease.h"
 #include "platform/opener.h"
+#include "platform/powersupply.h"
+#include "platform/processortimes.h"
 #include "platform/registry.h"
 #include "platform/restart.h"
 #include "platform/systeminfo.h"
 #include "platform/textviewer.h"
+#include "platform/thermalthrottle.h"
 #include "platform/userlanguage.h"
 #include "platform/versionresource.h"
 
@@ -45,13 +51,31 @@ struct AppEnvironment {
     // The share pages' hosts, and the wall clock the export report dates itself by.
     std::string xHost;
     std::string facebookHost;
+    // Also the start time of each run the history keeps.
     std::function<std::chrono::system_clock::time_point()> wallClock;
     // Where the export proposes to save its text: the user's documents.
     std::string documentsFolder;
     // Language choice and restart (the chosen language is kept in the settings store).
     std::shared_ptr<platform::Restarter> restarter;
     // The update check (which the program turns on) and the feedback window.
+    // Its system description and machine identity also go with every run the
+    // results history keeps.
     online::OnlineEnvironment online;
+
+    // The results history's file; opened only when a run ends or the history
+    // window opens, never at start-up. Empty: the system names no place for it.
+    std::string historyPath;
+    // The kernel's release, kept with each run.
+    std::shared_ptr<const platform::KernelRelease> kernel;
+    // What may distort a run's figures, read around each run; a null source
+    // is a fact not known and warns of nothing.
+    struct Readiness {
+        std::shared_ptr<const platform::FrequencyGovernors> governors;
+        std::shared_ptr<const platform::PowerSupply> power;
+        std::shared_ptr<const platform::ProcessorTimes> processorTimes;
+        std::shared_ptr<const platform::ThermalThrottle> throttle;
+        std::shared_ptr<const platform::Hypervisor> hypervisor;
+    } readiness;
 
     // Seams for tests; the program leaves them empty.
     struct Seams {

@@ -10,6 +10,9 @@
 #include "engine/rating.h"
 #include "engine/resulttext.h"
 #include "engine/workloads.h"
+#include "history/change.h"
+#include "history/historyform.h"
+#include "history/historystore.h"
 #include "i18n/catalogue.h"
 #include "i18n/languagechoice.h"
 #include "i18n/messagedlg.h"
@@ -17,6 +20,7 @@
 #include "online/feedback.h"
 #include "online/newversion.h"
 #include "online/updatecheck.h"
+#include "settings/keephistory.h"
 #include "settings/settingsstore.h"
 #include "share/report.h"
 #include "share/shareform.h"
@@ -28,6 +32,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QImage>
 #include <QLocale>
 #include <QMessageBox>
@@ -61,6 +66,28 @@ QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+QString DisplayName(WorkloadKind kind) {
+    return QString::fromLatin1(WorkloadDisplayName(kind).data(),
+                               qsizetype(WorkloadDisplayName(kind).size()));
+}
+
+std::int64_t MicrosecondsOf(std::chrono::system_clock::time_point moment) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(moment.time_since_epoch()).count();
+}
+
+// "2026-12-10 14:05" in the user's time zone.
+QString LocalTimeText(std::int64_t utcMicroseconds) {
+    return QDateTime::fromMSecsSinceEpoch(utcMicroseconds / 1000)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// "+2.3 %": a change as a fraction of the earlier speed.
+QString ChangeText(double fraction, const std::string& decimalSeparator) {
+    const QString text =
+        FromStd(FixedText(fraction * 100.0, 1, decimalSeparator)) + QStringLiteral(" %");
+    return text.startsWith(u'-') ? text : u'+' + text;
+}
+
 } // namespace
 
 TAppForm::TAppForm(AppEnvironment environment, QWidget* parent)
@@ -75,6 +102,8 @@ TAppForm::TAppForm(AppEnvironment environment, QWidget* parent)
     N3->setObjectName(QStringLiteral("N3"));
     UpdateNotificationsBar = ui->Help1->insertSeparator(ui->Language1);
     UpdateNotificationsBar->setObjectName(QStringLiteral("UpdateNotificationsBar"));
+    KeepResultsHistoryBar = ui->Settings1->insertSeparator(ui->KeepResultsHistory1);
+    KeepResultsHistoryBar->setObjectName(QStringLiteral("KeepResultsHistoryBar"));
 
     testTypes_ = new QActionGroup(this);
     testTypes_->setExclusive(true);
@@ -118,6 +147,12 @@ TAppForm::TAppForm(AppEnvironment environment, QWidget* parent)
         UpdateNotifications1Click();
     });
     connect(ui->SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
+    // The results history: its switch (toggled by its handler, as above) and its window.
+    connect(ui->KeepResultsHistory1, &QAction::triggered, this, [this](bool checked) {
+        ui->KeepResultsHistory1->setChecked(!checked);
+        KeepResultsHistory1Click();
+    });
+    connect(ui->ResultsHistory1, &QAction::triggered, this, &TAppForm::ResultsHistory1Click);
 
     // Fonts: Tahoma 11 px for the window, 16 px in the two areas, values bold.
     setFont(Tahoma(11));
@@ -131,7 +166,7 @@ TAppForm::TAppForm(AppEnvironment environment, QWidget* parent)
     ui->LabelPercent->setFont(Tahoma(13));
     ui->SpinEdit1->WidenToFit();
     for (QLabel* label : ui->centralwidget->findChildren<QLabel*>())
-        if (label != ui->Image1 && label != ui->Image2)
+        if (label != ui->Image1 && label != ui->Image2 && label != ui->ImageReadiness)
             label->adjustSize();
 
     // One-colour pictures take the palette's text colour, dark or light.
@@ -144,6 +179,7 @@ TAppForm::TAppForm(AppEnvironment environment, QWidget* parent)
         {ui->Language1, "flag"},
         {ui->SendFeedback1, "feedback"},
         {ui->About1, "about"},
+        {ui->ResultsHistory1, "history"},
     };
     for (const auto& [item, name] : menuIcons)
         item->setIcon(assets::InkIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name))));
@@ -238,9 +274,12 @@ void TAppForm::FormCreate() {
             N1->setVisible(false);
         }
 
-        // The language chosen in the language window, if any; else the display language's.
-        i18n::LoadLanguage(StoredLanguageFile(), QString::fromStdString(env_.languagesFolder),
-                           *env_.userLanguage);
+        // One read of the settings for both: the language chosen in the language
+        // window, if any (else the display language's), and the history switch.
+        const auto settings = settings::SettingsStore::Open(FromStd(env_.testing.settingsFile));
+        ui->KeepResultsHistory1->setChecked(settings::KeepResultsHistory(*settings));
+        i18n::LoadLanguage(StoredLanguageFile(*settings),
+                           QString::fromStdString(env_.languagesFolder), *env_.userLanguage);
         HighDPIGradientYukle();
         StylePanel5();
         GetCPUInfo();
@@ -262,6 +301,7 @@ void TAppForm::SetValue(QLabel* label, const QString& text) {
 void TAppForm::SetTestType(QAction* item) {
     TestType = std::string(TestTypeValue(item->data().value<WorkloadKind>()));
     item->setChecked(true);
+    UpdateResultTips();
 }
 
 void TAppForm::Default1Click() {
@@ -302,6 +342,30 @@ void TAppForm::StartRun(bool multiCore) {
                              env_.testing.operationCount.value_or(OperationCountForLength(length)),
                              env_.testing.runClock};
     OperationCount = request.operationCount; // the process-wide value, as the workers' record
+
+    // What may distort the figures, read without blocking: the cheap reads now,
+    // the busy share over the interval since the timer's last sample.
+    runStart_ = {};
+    runStart_.started = env_.wallClock ? env_.wallClock() : std::chrono::system_clock::now();
+    runStart_.testLength = length;
+    sysinfo::ReadinessSources sources;
+    sources.governors = env_.readiness.governors.get();
+    sources.power = env_.readiness.power.get();
+    sources.hypervisor = env_.readiness.hypervisor.get();
+    runStart_.facts = sysinfo::CheckBeforeRuns(sources, multiCore ? workers_ : 0, workers_);
+    if (env_.readiness.processorTimes) {
+        const auto now = env_.readiness.processorTimes->Totals();
+        if (now && lastTimes_ && now->total > lastTimes_->total && now->busy >= lastTimes_->busy) {
+            const double busy = static_cast<double>(now->busy - lastTimes_->busy);
+            const double total = static_cast<double>(now->total - lastTimes_->total);
+            runStart_.facts.busyShare = std::min(1.0, busy / total);
+            runStart_.facts.sampleLength = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - lastTimesAt_);
+        }
+    }
+    lastTimes_.reset(); // the run's own load is nobody else's work
+    if (env_.readiness.throttle)
+        runStart_.throttle = env_.readiness.throttle->ThrottleCounts();
     QWidget* focused = focusWidget();
     ui->Button1->setEnabled(false);
     ui->Button2->setEnabled(false);
@@ -326,6 +390,7 @@ void TAppForm::ShowOutcome(const RunOutcome& outcome) {
     progress_->hide();
     const std::string separator = QLocale().decimalPoint().toStdString();
     QLabel* speed = outcome.multiCore ? ui->Label11 : ui->Label7;
+    std::string movedAside;
     switch (outcome.status) {
     case RunOutcome::Status::Completed:
         SetValue(ui->Label6, FromStd(ElapsedText(outcome.elapsedSeconds, separator)));
@@ -338,6 +403,7 @@ void TAppForm::ShowOutcome(const RunOutcome& outcome) {
         ui->ButtonTwitter->setVisible(true);
         ui->ButtonFacebook->setVisible(true);
         SonucRenkHesapla(outcome.ratingValue());
+        movedAside = KeepCompletedRun(outcome);
         break;
     case RunOutcome::Status::TooShort:
         // Under one whole millisecond there is no speed to show; the value
@@ -346,6 +412,12 @@ void TAppForm::ShowOutcome(const RunOutcome& outcome) {
         ui->Label6->setEnabled(true);
         SetValue(speed, QStringLiteral("Too short to measure"));
         speed->setEnabled(false);
+        // No figure to describe; the elapsed time still says what ran.
+        shownLast_ = ShownRun{outcome.kind,    runStart_.testLength,
+                              outcome.threads, MicrosecondsOf(runStart_.started),
+                              QString(),       false};
+        (outcome.multiCore ? shownMulti_ : shownSingle_).reset();
+        UpdateResultTips();
         break;
     case RunOutcome::Status::Stopped:
     case RunOutcome::Status::Failed:
@@ -360,6 +432,144 @@ void TAppForm::ShowOutcome(const RunOutcome& outcome) {
         runFocus_->setFocus(Qt::OtherFocusReason);
     runFocus_ = nullptr;
     QApplication::restoreOverrideCursor();
+    // After the result, which shows whatever became of the history.
+    if (!movedAside.empty())
+        TellMovedAside(movedAside);
+}
+
+// Keeps the run (when the switch is on) and says what it is against the
+// previous one of its kind; every fault of the store ends up as a line beside
+// the result, never in its way.
+std::string TAppForm::KeepCompletedRun(const RunOutcome& outcome) {
+    using i18n::TranslateText;
+    sysinfo::ReadinessFacts facts = runStart_.facts;
+    if (env_.readiness.throttle)
+        facts.throttledProcessors = sysinfo::ThrottledProcessors(
+            runStart_.throttle, env_.readiness.throttle->ThrottleCounts());
+    warnings_.clear();
+    for (const sysinfo::Warning& w :
+         sysinfo::Warnings(facts, QLocale().decimalPoint().toStdString()))
+        warnings_ << FromStd(w.message);
+    QStringList notes = warnings_;
+
+    ShownRun shown{outcome.kind,    runStart_.testLength,
+                   outcome.threads, MicrosecondsOf(runStart_.started),
+                   QString(),       true};
+    std::string movedAside;
+    if (ui->KeepResultsHistory1->isChecked()) {
+        history::Run run;
+        run.startedUtcUs = shown.startedUtcUs;
+        run.source = history::Source::Window;
+        run.testType = std::string(WorkloadDisplayName(outcome.kind));
+        run.multiCore = outcome.multiCore;
+        run.workers = static_cast<int>(outcome.threads);
+        run.operations = static_cast<std::int64_t>(outcome.operationCount);
+        run.testLength = runStart_.testLength;
+        run.elapsedSeconds = outcome.elapsedSeconds;
+        run.operationsPerSecond = outcome.score;
+        run.rating = std::string(RatingWord(outcome.ratingValue()));
+        run.processorName = cpuName_;
+        run.baseClockMhz = baseMhz_;
+        run.currentClockMhz = sampler_ ? sampler_->valueMhz().value_or(-1) : -1;
+        if (env_.online.os)
+            run.operatingSystem = env_.online.os->Describe().productName;
+        if (env_.kernel)
+            run.kernel = env_.kernel->Release().value_or("");
+        run.programVersion = identity_.AppVersion;
+        run.machineKey = MachineKeyHere();
+        // Kept in the figures' own notation, as the command line keeps them.
+        for (const sysinfo::Warning& w : sysinfo::Warnings(facts, "."))
+            run.warnings.push_back(w.message);
+
+        const auto recorded = History().Record(run);
+        movedAside = recorded.outcome.movedAside;
+        if (!recorded.outcome.done)
+            notes << TranslateText(QStringLiteral("The result could not be kept: %1"))
+                         .arg(FromStd(recorded.outcome.reason));
+        const auto previous = History().Previous(run);
+        if (movedAside.empty())
+            movedAside = previous.outcome.movedAside;
+        if (previous.outcome.done) {
+            if (!previous.value) {
+                shown.change = TranslateText(QStringLiteral("Change: first run of its kind"));
+            } else if (const auto change = history::ChangeOf(run.operationsPerSecond,
+                                                             previous.value->operationsPerSecond)) {
+                shown.change = TranslateText(QStringLiteral("Change: %1 against %2"))
+                                   .arg(ChangeText(*change, QLocale().decimalPoint().toStdString()),
+                                        LocalTimeText(previous.value->startedUtcUs));
+            }
+        }
+        if (historyForm_)
+            historyForm_->Reload();
+    }
+    shownLast_ = shown;
+    (outcome.multiCore ? shownMulti_ : shownSingle_) = shown;
+    UpdateResultTips();
+    ShowReadiness(notes);
+    return movedAside;
+}
+
+// Told once: the store reports the move on the one call that made it.
+void TAppForm::TellMovedAside(const std::string& path) {
+    using i18n::TranslateText;
+    i18n::TranslatedMessageDlg(
+        TranslateText(QStringLiteral("The results history was damaged: it was moved aside to "
+                                     "\"%1\" and a new one was started."))
+            .arg(QDir::toNativeSeparators(FromStd(path))),
+        i18n::MsgDlgType::Warning, i18n::MsgDlgBtn::OK, {TranslateText(QStringLiteral("OK"))},
+        TranslateText(QStringLiteral("Results History")));
+}
+
+history::HistoryStore& TAppForm::History() {
+    if (!history_)
+        history_ = std::make_shared<history::HistoryStore>(env_.historyPath);
+    return *history_;
+}
+
+const std::string& TAppForm::MachineKeyHere() {
+    if (!machineKey_)
+        machineKey_ = env_.online.machine ? history::MachineKey(*env_.online.machine)
+                                          : history::MachineKeyOf("");
+    return *machineKey_;
+}
+
+void TAppForm::ShowReadiness(const QStringList& lines) {
+    if (lines.isEmpty()) {
+        ui->ImageReadiness->hide();
+        ui->ImageReadiness->setToolTip(QString());
+        return;
+    }
+    // Drawn when first needed, not at start-up.
+    if (ui->ImageReadiness->pixmap().isNull())
+        ui->ImageReadiness->setPixmap(
+            assets::InkIcon(QStringLiteral(":/icons/warning.svg")).pixmap(QSize(24, 24)));
+    ui->ImageReadiness->setToolTip(lines.join(u'\n'));
+    ui->ImageReadiness->show();
+}
+
+// The result labels say what their figure is, and whether it was measured
+// with the test type selected now.
+void TAppForm::UpdateResultTips() {
+    using i18n::TranslateText;
+    const WorkloadKind selected = testTypes_->checkedAction()->data().value<WorkloadKind>();
+    auto tip = [&](const std::optional<ShownRun>& run) {
+        if (!run)
+            return QString();
+        QStringList lines;
+        if (run->kind != selected)
+            lines << TranslateText(QStringLiteral("Measured with %1, not the selected %2"))
+                         .arg(DisplayName(run->kind), DisplayName(selected));
+        lines << TranslateText(QStringLiteral("Test type: %1")).arg(DisplayName(run->kind));
+        lines << TranslateText(QStringLiteral("Test length: %1")).arg(run->testLength);
+        lines << TranslateText(QStringLiteral("Workers: %1")).arg(run->workers);
+        lines << TranslateText(QStringLiteral("Started: %1")).arg(LocalTimeText(run->startedUtcUs));
+        if (!run->change.isEmpty())
+            lines << run->change;
+        return lines.join(u'\n');
+    };
+    ui->Label6->setToolTip(tip(shownLast_));
+    ui->Label7->setToolTip(tip(shownSingle_));
+    ui->Label11->setToolTip(tip(shownMulti_));
 }
 
 void TAppForm::StopRun() {
@@ -476,6 +686,8 @@ void TAppForm::ShrinkToMaximumFontSize(QLabel* MyLabel, int MaximumWidth, int mi
 
 void TAppForm::GetCPUInfo() {
     const sysinfo::CpuInfo info = sysinfo::GetCPUInfo(*env_.registry);
+    cpuName_ = info.name;
+    baseMhz_ = info.baseMhz ? static_cast<int>(*info.baseMhz) : -1;
     const QString name = FromStd(info.name);
     SetValue(ui->Label9, name);
     SetValue(ui->Label19, FromStd(info.baseSpeed));
@@ -516,6 +728,14 @@ void TAppForm::KacMhzOlc() {
 
 void TAppForm::TimerMhzTimer() {
     KacMhzOlc();
+    // The processor times for the busy share before the next run; a sample
+    // taken while a run goes on would count the run's own load.
+    if (running_ || !env_.readiness.processorTimes) {
+        lastTimes_.reset();
+        return;
+    }
+    lastTimes_ = env_.readiness.processorTimes->Totals();
+    lastTimesAt_ = std::chrono::steady_clock::now();
 }
 
 // --- Result sharing
@@ -540,6 +760,7 @@ void TAppForm::ButtonShareClick() {
     source.elapsed = ui->Label6->text();
     source.singleCore = ui->Label7->text();
     source.multiCore = ui->Label11->text();
+    source.warnings = warnings_;
     for (const QString& line : share::ReportLines(source, share::ReportDateTime(when, QLocale())))
         form->AddLine(line);
     form->SetSuggestedFile(share::SuggestedFilePath(FromStd(env_.documentsFolder),
@@ -682,9 +903,8 @@ void TAppForm::Language1Click() {
 }
 
 // The language file chosen last time; empty when none was.
-QString TAppForm::StoredLanguageFile() const {
-    return settings::SettingsStore::Open(FromStd(env_.testing.settingsFile))
-        ->ReadString(QStringLiteral("Language"), QString());
+QString TAppForm::StoredLanguageFile(const settings::SettingsStore& store) const {
+    return store.ReadString(QStringLiteral("Language"), QString());
 }
 
 // Kept in the user's settings, where start-up looks for it.
@@ -733,6 +953,49 @@ void TAppForm::UpdateNotifications1Click() {
         return;
     }
     ui->UpdateNotifications1->setChecked(on);
+}
+
+// --- Results history
+
+void TAppForm::KeepResultsHistory1Click() {
+    using i18n::TranslateText;
+    const bool on = !ui->KeepResultsHistory1->isChecked();
+    const auto store = settings::SettingsStore::Open(FromStd(env_.testing.settingsFile));
+    if (!settings::SetKeepResultsHistory(*store, on)) {
+        // The switch keeps showing what the next start will do.
+        const QString why = store->reason().isEmpty()
+                                ? QStringLiteral("The settings cannot be written.")
+                                : store->reason();
+        i18n::TranslatedMessageDlg(
+            QStringLiteral("The choice cannot be kept for the next start.\n\n") + why,
+            i18n::MsgDlgType::Error, i18n::MsgDlgBtn::OK, {TranslateText(QStringLiteral("OK"))},
+            TranslateText(QStringLiteral("Failure")));
+        return;
+    }
+    ui->KeepResultsHistory1->setChecked(on);
+}
+
+// One history window: a second command brings the open one forward.
+void TAppForm::ResultsHistory1Click() {
+    if (historyForm_) {
+        historyForm_->show();
+        historyForm_->raise();
+        historyForm_->activateWindow();
+        return;
+    }
+    History();
+    history::HistoryFormEnvironment environment;
+    environment.store = history_;
+    environment.machineKey = MachineKeyHere();
+    environment.selectedTestType =
+        DisplayName(testTypes_->checkedAction()->data().value<WorkloadKind>());
+    historyForm_ = new history::THistoryForm(std::move(environment), this);
+    historyForm_->setAttribute(Qt::WA_DeleteOnClose);
+    historyForm_->show();
+}
+
+QWidget* TAppForm::historyWindow() const {
+    return historyForm_.data();
 }
 
 void TAppForm::SendFeedback1Click() {

@@ -4,11 +4,13 @@
 #include "app/appenvironment.h"
 #include "engine/run.h"
 #include "sysinfo/clocksampler.h"
+#include "sysinfo/readiness.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -25,6 +27,17 @@ namespace zentaro::online {
 class TNewVer;
 class UpdateCheck;
 } // namespace zentaro::online
+
+namespace zentaro::history {
+class HistoryStore;
+class THistoryForm;
+struct Outcome;
+struct Run;
+} // namespace zentaro::history
+
+namespace zentaro::settings {
+class SettingsStore;
+}
 
 namespace zentaro::app {
 
@@ -47,7 +60,11 @@ class QueuedPoster;
 //   Button1 / Button2       "Test Single-Core" / "Test Multi-Core"
 //   Label6                  elapsed time of the last run; greyed "Not tested" before the first
 //   Label7                  single-core speed; enabled means a single-core result exists
-//   Label11                 multi-core speed, the same way
+//   Label11                 multi-core speed, the same way (the three tooltips: test type,
+//                           length, workers, time and the change against the previous run of
+//                           the kind; marked when another test type is selected now)
+//   ImageReadiness          warning icon left of the share buttons: what the checks around the
+//                           last completed run found, and a run the history could not keep
 //   ButtonShare             the export window       } hidden until the first
 //   ButtonTwitter           the X share page        } completed run
 //   ButtonFacebook          the Facebook share page }
@@ -62,11 +79,16 @@ class QueuedPoster;
 //   Settings1 > estType1    "Test Type" (the name lacks its T): Default1, IntegerArithmetic1,
 //                           FloatingPointArithmetic1, rigonometric1 (Trigonometric),
 //                           BranchPredictionandControl1, BitwiseLogic1
+//   Settings1               then KeepResultsHistoryBar (separator), KeepResultsHistory1 (the
+//                           history switch, kept in the settings as KeepResultsHistory)
+//   Tools1                  ResultsHistory1 ("Results History...", Ctrl+H: the history window,
+//                           one at a time)
 //   Help1                   Help2 ("Online Help", F1), N3 (separator), UpdateNotifications1 (the
 //                           update switch, disabled until the check has finished),
 //                           UpdateNotificationsBar (separator), Language1 (language window),
 //                           SendFeedback1 (feedback window), About1 (About window)
-//   TimerMhz                every second: samples the current speed until a sample fails
+//   TimerMhz                every second: samples the current speed until a sample fails, and
+//                           the processor times for the busy share before the next run
 //   TimerChecker            every second: starts the update check on its first tick, then asks
 //                           whether it is done; once done, enables UpdateNotifications1, shows
 //                           the notice if one is due, and stops
@@ -101,6 +123,10 @@ public:
     void BitwiseLogic1Click();
     void UpdateNotifications1Click();
     void SendFeedback1Click();
+    void KeepResultsHistory1Click();
+    void ResultsHistory1Click();
+    // The history window while it is open.
+    QWidget* historyWindow() const;
 
     // Result sharing: the export window and the two share pages.
     void ButtonShareClick();
@@ -138,6 +164,15 @@ private:
     void SetTestType(QAction* item);
     void StartRun(bool multiCore);
     void ShowOutcome(const RunOutcome& outcome);
+    // The run's readiness findings, the history's record of it and the
+    // labels' tooltips, after a run with a result.
+    // Returns where a damaged history was moved aside to, if it was.
+    std::string KeepCompletedRun(const RunOutcome& outcome);
+    void TellMovedAside(const std::string& path);
+    history::HistoryStore& History();
+    const std::string& MachineKeyHere();
+    void ShowReadiness(const QStringList& lines);
+    void UpdateResultTips();
     void StopRun();
     void ShowProgress();
     void LayOutTestArea();
@@ -152,6 +187,9 @@ private:
     std::string DataFolder_;
     unsigned workers_ = 1;
     std::optional<sysinfo::ClockSampler> sampler_;
+    // The processor as GetCPUInfo read it, whole, for the history.
+    std::string cpuName_;
+    int baseMhz_ = -1;
 
     QTimer* TimerMhz = nullptr;
     QTimer* TimerChecker = nullptr;
@@ -172,7 +210,35 @@ private:
     QElapsedTimer runTime_;
     QPointer<QWidget> newestShare_;
 
-    QString StoredLanguageFile() const;
+    // What a result label shows: the run behind it, for its tooltip.
+    struct ShownRun {
+        WorkloadKind kind = WorkloadKind::Default;
+        int testLength = 0;
+        unsigned workers = 1;
+        std::int64_t startedUtcUs = 0;
+        QString change; // the change line; empty when the history says nothing
+        bool hasSpeed = true;
+    };
+    std::optional<ShownRun> shownSingle_, shownMulti_, shownLast_;
+    // The run in progress: its start and length, and the facts read as it began.
+    struct RunStart {
+        std::chrono::system_clock::time_point started;
+        int testLength = 0;
+        sysinfo::ReadinessFacts facts;
+        std::map<unsigned, std::uint64_t> throttle;
+    } runStart_;
+    // The processor times at the latest tick while no run was going, and when.
+    std::optional<platform::ProcessorTimeTotals> lastTimes_;
+    std::chrono::steady_clock::time_point lastTimesAt_{};
+    // The readiness warnings of the last completed run, in the report's words.
+    QStringList warnings_;
+    // Opened when the first run ends or the history window opens.
+    std::shared_ptr<history::HistoryStore> history_;
+    std::optional<std::string> machineKey_;
+    QPointer<history::THistoryForm> historyForm_;
+    QAction* KeepResultsHistoryBar = nullptr;
+
+    QString StoredLanguageFile(const settings::SettingsStore& store) const;
     // The one update check of this run and its notice.
     std::unique_ptr<online::UpdateCheck> updateCheck_;
     online::TNewVer* notice_ = nullptr;

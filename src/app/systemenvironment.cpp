@@ -1,6 +1,7 @@
 #include "app/systemenvironment.h"
 
 #include "app/serverhost.h"
+#include "history/historystore.h"
 #include "i18n/catalogue.h"
 #include "platform/desktop/desktopopener.h"
 #include "platform/files.h"
@@ -34,6 +35,14 @@ AppEnvironment SystemEnvironment() {
     env.online.os = platform::CreateOsDescription();
     env.online.locale = platform::CreateUserLocale();
     env.online.machine = platform::CreateMachineIdentity();
+    // Names only: nothing is read or opened until a run needs it.
+    env.historyPath = history::DefaultDatabasePath();
+    env.kernel = platform::CreateKernelRelease();
+    env.readiness.governors = platform::CreateFrequencyGovernors();
+    env.readiness.power = platform::CreatePowerSupply();
+    env.readiness.processorTimes = platform::CreateProcessorTimes();
+    env.readiness.throttle = platform::CreateThermalThrottle();
+    env.readiness.hypervisor = platform::CreateHypervisor();
     return env;
 }
 

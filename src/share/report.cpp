@@ -41,7 +41,7 @@ QString ReportDateTime(const QDateTime& now, const QLocale& locale) {
 }
 
 QStringList ReportLines(const ReportSource& s, const QString& dateTime) {
-    return {
+    QStringList lines = {
         s.appTitle + u' ' + s.appVersion,
         dateTime,
         QString(),
@@ -55,6 +55,12 @@ QStringList ReportLines(const ReportSource& s, const QString& dateTime) {
         QStringLiteral("Single-Core: ") + s.singleCore,
         QStringLiteral("Multi-Core: ") + s.multiCore,
     };
+    if (!s.warnings.isEmpty()) {
+        lines << QString();
+        for (const QString& warning : s.warnings)
+            lines << QStringLiteral("Warning: ") + warning;
+    }
+    return lines;
 }
 
 QString ReportText(const QStringList& lines) {

@@ -19,13 +19,16 @@ struct ReportSource {
     QString elapsed;      // Label6
     QString singleCore;   // Label7
     QString multiCore;    // Label11
+    // What the checks around the last run found, one sentence each.
+    QStringList warnings;
 };
 
 // The user's short date, a space and the long time (without a time zone); the
 // time is left out at exactly midnight.
 QString ReportDateTime(const QDateTime& now, const QLocale& locale);
 
-// The report's twelve lines, in order.
+// The report's twelve lines, in order; then, when the last run gave warnings,
+// an empty line and one "Warning: ..." line for each.
 QStringList ReportLines(const ReportSource& source, const QString& dateTime);
 
 // The lines as the export window holds them: each ends in CR LF.

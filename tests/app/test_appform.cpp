@@ -189,7 +189,7 @@ void TestAppForm::menus() {
     QStringList top;
     for (QAction* a : form.menuBar()->actions())
         top << a->text();
-    QCOMPARE(top, QStringList({"&File", "&Settings", "&Help"}));
+    QCOMPARE(top, QStringList({"&File", "&Settings", "&Tools", "&Help"}));
 
     auto visibleItems = [&](const char* menu) {
         QStringList items;

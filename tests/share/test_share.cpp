@@ -143,6 +143,11 @@ void TestShare::reportLines() {
                           "Architecture: x64", "Threads: 8", "Base Speed: 3600 MHz",
                           "Current Speed: Unknown", "", "Elapsed Time: 2.50 sec",
                           "Single-Core: 40.00 million ops/sec", "Multi-Core: Not tested"}));
+    // The checks' findings close the report, after a blank line.
+    s.warnings = QStringList{"On battery.", "Heat."};
+    const QStringList warned = ReportLines(s, "12/10/26 2:05:09 PM");
+    QCOMPARE(warned.mid(0, lines.size()), lines);
+    QCOMPARE(warned.mid(lines.size()), QStringList({"", "Warning: On battery.", "Warning: Heat."}));
     QCOMPARE(ReportText({"a", "", "b"}), QString("a\r\n\r\nb\r\n"));
 }
 

@@ -6,7 +6,14 @@
 
 #include "app/appenvironment.h"
 #include "app/appform.h"
+#include "history/historystore.h"
+#include "platform/frequencygovernors.h"
+#include "platform/hypervisor.h"
+#include "platform/kernelrelease.h"
+#include "platform/powersupply.h"
+#include "platform/processortimes.h"
 #include "platform/settingslocation.h"
+#include "platform/thermalthrottle.h"
 #include "support/fakemachine.h"
 #include "support/find.h"
 #include "support/recordingopener.h"
@@ -123,6 +130,16 @@ struct Fixture {
     QDateTime now = QDateTime(QDate(2026, 12, 10), QTime(14, 5, 9));
 
     QString settingsFile() const { return dir.filePath("settings/KESTRIX/Zentaro.conf"); }
+    // The machine's state around a run (governors, power supply, processor
+    // times, throttle counters, hypervisor) and the kernel's release are read
+    // under this root, never the machine running the tests: empty, it has
+    // nothing to warn of. Tests write trees into it (tests/support/filetree.h).
+    QString machineRoot() const { return dir.filePath("machine"); }
+    // The results history, where UserDataHere points the program's own place.
+    QString historyFile() const { return dir.filePath("data/zentaro/results.sqlite"); }
+    // The history's path comes from the program's own entry (DefaultDatabasePath),
+    // which UserDataHere makes historyFile(); without it the fixture names that file.
+    bool userData = false;
     // The window opens the user's own store as the program does, instead of being
     // handed settingsFile(); UserSettingsHere makes that store settingsFile().
     bool userStore = false;
@@ -153,6 +170,14 @@ struct Fixture {
         if (!realClock)
             env.testing.runClock = stopwatch.clock();
         env.testing.operationCount = operations;
+        env.historyPath = userData ? history::DefaultDatabasePath() : historyFile().toStdString();
+        const std::string root = machineRoot().toStdString();
+        env.kernel = platform::CreateKernelRelease(root);
+        env.readiness.governors = platform::CreateFrequencyGovernors(root);
+        env.readiness.power = platform::CreatePowerSupply(root);
+        env.readiness.processorTimes = platform::CreateProcessorTimes(root);
+        env.readiness.throttle = platform::CreateThermalThrottle(root);
+        env.readiness.hypervisor = platform::CreateHypervisor(root);
         // Never the settings of the user running the tests.
         if (!userStore)
             env.testing.settingsFile = settingsFile().toStdString();
@@ -189,6 +214,37 @@ public:
 
 private:
     static constexpr const char* kVariable = "XDG_CONFIG_HOME";
+    std::optional<QByteArray> saved_;
+    bool available_ = false;
+};
+
+// While it lives, the program's own place for the results history
+// (history::DefaultDatabasePath()) is the fixture's historyFile(): XDG_DATA_HOME
+// points at its folder. Where the system names the folder otherwise (Windows),
+// available() is false and the fixture keeps naming its file. One at a time.
+class UserDataHere {
+public:
+    explicit UserDataHere(Fixture& fixture)
+        : saved_(qEnvironmentVariableIsSet(kVariable)
+                     ? std::optional<QByteArray>(qgetenv(kVariable))
+                     : std::nullopt) {
+        qputenv(kVariable, QFile::encodeName(fixture.dir.filePath("data")));
+        available_ =
+            QString::fromStdString(history::DefaultDatabasePath()) == fixture.historyFile();
+        fixture.userData = available_;
+    }
+    ~UserDataHere() {
+        if (saved_)
+            qputenv(kVariable, *saved_);
+        else
+            qunsetenv(kVariable);
+    }
+    UserDataHere(const UserDataHere&) = delete;
+    UserDataHere& operator=(const UserDataHere&) = delete;
+    bool available() const { return available_; }
+
+private:
+    static constexpr const char* kVariable = "XDG_DATA_HOME";
     std::optional<QByteArray> saved_;
     bool available_ = false;
 };
