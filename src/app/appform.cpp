@@ -989,6 +989,8 @@ void TAppForm::ResultsHistory1Click() {
     environment.machineKey = MachineKeyHere();
     environment.selectedTestType =
         DisplayName(testTypes_->checkedAction()->data().value<WorkloadKind>());
+    environment.productName = identity_.AppProductName;
+    environment.programVersion = identity_.AppVersion;
     historyForm_ = new history::THistoryForm(std::move(environment), this);
     historyForm_->setAttribute(Qt::WA_DeleteOnClose);
     historyForm_->show();
