@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QShortcut>
 #include <algorithm>
+#include <map>
 
 namespace zentaro::history {
 
@@ -87,7 +88,8 @@ THistoryForm::THistoryForm(HistoryFormEnvironment environment, QWidget* parent)
 
     ui->Chart->setXKind(widgets::ChartXKind::DateTime);
     ui->Chart->setAxisTitles(TranslateText(QStringLiteral("Million ops/sec")));
-    ui->Chart->setDescriber([this](int, int index) { return DescribePoint(index); });
+    ui->Chart->setDescriber(
+        [this](int series, int index) { return DescribePoint(GlobalPoint(series, index)); });
     ui->SplitterRuns->setStretchFactor(0, 2);
     ui->SplitterRuns->setStretchFactor(1, 3);
 
@@ -148,15 +150,34 @@ void THistoryForm::Reload() {
         model_->SetFilter(filter, false); // an empty table with the filter's columns
     }
 
-    widgets::ChartSeries series;
-    series.name = TranslateText(QStringLiteral("Speed"));
-    series.medianLine = true;
-    series.points.reserve(points_.size());
-    for (const RunPoint& p : points_)
-        series.points.push_back(
-            {static_cast<double>(p.startedUtcUs) / 1e6, p.operationsPerSecond / 1e6});
+    // One series per kind (test type, single- or multi-core): a single-core
+    // and a multi-core run joined by a line would draw a saw, not a trend.
     std::vector<widgets::ChartSeries> chart;
-    chart.push_back(std::move(series));
+    std::map<std::pair<std::string, bool>, int> seriesOfKind;
+    drawnAt_.assign(points_.size(), {-1, -1});
+    seriesPoints_.clear();
+    const bool oneType = filter.testType.has_value();
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+        const RunPoint& p = points_[i];
+        auto [kind, added] =
+            seriesOfKind.try_emplace({p.testType, p.multiCore}, static_cast<int>(chart.size()));
+        if (added) {
+            widgets::ChartSeries series;
+            const QString cores = TranslateText(p.multiCore ? QStringLiteral("Multi-core")
+                                                            : QStringLiteral("Single-core"));
+            series.name = oneType ? cores
+                                  : TranslateText(QString::fromStdString(p.testType)) +
+                                        QStringLiteral(", ") + cores;
+            series.medianLine = true;
+            chart.push_back(std::move(series));
+            seriesPoints_.emplace_back();
+        }
+        const int s = kind->second;
+        auto& target = chart[static_cast<std::size_t>(s)].points;
+        drawnAt_[i] = {s, static_cast<int>(target.size())};
+        seriesPoints_[static_cast<std::size_t>(s)].push_back(static_cast<int>(i));
+        target.push_back({static_cast<double>(p.startedUtcUs) / 1e6, p.operationsPerSecond / 1e6});
+    }
     ui->Chart->setSeries(std::move(chart));
     ui->Chart->setMarked(-1, -1);
 
@@ -228,7 +249,11 @@ void THistoryForm::SelectionChanged() {
                         ? current.row()
                         : (rows.isEmpty() ? -1 : rows.last().row());
     const int point = PointOfRow(row);
-    ui->Chart->setMarked(point >= 0 ? 0 : -1, point);
+    if (point >= 0)
+        ui->Chart->setMarked(drawnAt_[static_cast<std::size_t>(point)].first,
+                             drawnAt_[static_cast<std::size_t>(point)].second);
+    else
+        ui->Chart->setMarked(-1, -1);
 }
 
 int THistoryForm::PointOfRow(int row) const {
@@ -264,8 +289,17 @@ int THistoryForm::RowOfPoint(int index) {
     }
 }
 
-void THistoryForm::ChartPointChosen(int, int index) {
-    const int row = RowOfPoint(index);
+int THistoryForm::GlobalPoint(int series, int index) const {
+    if (series < 0 || static_cast<std::size_t>(series) >= seriesPoints_.size())
+        return -1;
+    const std::vector<int>& members = seriesPoints_[static_cast<std::size_t>(series)];
+    return index >= 0 && static_cast<std::size_t>(index) < members.size()
+               ? members[static_cast<std::size_t>(index)]
+               : -1;
+}
+
+void THistoryForm::ChartPointChosen(int series, int index) {
+    const int row = RowOfPoint(GlobalPoint(series, index));
     if (row < 0)
         return;
     ui->TableRuns->selectRow(row);

@@ -63,13 +63,19 @@ private:
     // The chart's point of a row's run, and the row of a point's; -1 when none.
     int PointOfRow(int row) const;
     int RowOfPoint(int index);
+    // The point drawn at index of series, in points_; -1 when none.
+    int GlobalPoint(int series, int index) const;
     QString DescribePoint(int index);
     void ShowStatus();
 
     std::unique_ptr<Ui::THistoryForm> ui;
     HistoryFormEnvironment env_;
     HistoryTableModel* model_ = nullptr;
-    std::vector<RunPoint> points_;
+    std::vector<RunPoint> points_; // oldest first, all kinds together
+    // Each kind is a series of its own: where each point is drawn (series,
+    // index there), and which points each series holds.
+    std::vector<std::pair<int, int>> drawnAt_;
+    std::vector<std::vector<int>> seriesPoints_;
     QString fault_; // the window's own calls' (chart, delete) last failure
 };
 

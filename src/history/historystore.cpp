@@ -473,11 +473,12 @@ Answer<std::vector<RunPoint>> HistoryStore::Points(const Filter& filter) {
     if (!Opened(*this, answer, kNotRead))
         return answer;
     sql::Connection& db = impl_->db;
-    sql::Statement query(db, "SELECT id, started_us, ops_per_s FROM runs" + Where(filter) +
-                                 " ORDER BY started_us, id");
+    sql::Statement query(db, "SELECT id, started_us, ops_per_s, test_type, multi_core FROM runs" +
+                                 Where(filter) + " ORDER BY started_us, id");
     BindFilter(query, filter);
     while (query.Step())
-        answer.value.push_back({query.Int(0), query.Int(1), query.Real(2)});
+        answer.value.push_back(
+            {query.Int(0), query.Int(1), query.Real(2), query.Text(3), query.Int(4) != 0});
     if (!query.ok() || query.failed()) {
         answer.value.clear();
         answer.outcome.reason = std::string(kNotRead) + Why(db, path_) + ".";

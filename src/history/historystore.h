@@ -81,6 +81,9 @@ struct RunPoint {
     std::int64_t id = 0;
     std::int64_t startedUtcUs = 0;
     double operationsPerSecond = 0;
+    // Its kind: runs of different kinds are not drawn as one line.
+    std::string testType;
+    bool multiCore = false;
 };
 
 struct ImportCount {

@@ -70,8 +70,19 @@ public:
     QAbstractItemModel* model() const { return table()->model(); }
     QString label(const char* name) const { return Find<QLabel>(form, name)->text(); }
     std::size_t points() const {
-        const auto& series = Find<widgets::ChartWidget>(form, "Chart")->series();
-        return series.empty() ? 0 : series.front().points.size();
+        std::size_t n = 0;
+        for (const auto& series : Find<widgets::ChartWidget>(form, "Chart")->series())
+            n += series.points.size();
+        return n;
+    }
+    // The series and index where the point at x (seconds) is drawn.
+    std::pair<int, int> drawn(double x) const {
+        const auto& all = Find<widgets::ChartWidget>(form, "Chart")->series();
+        for (std::size_t s = 0; s < all.size(); ++s)
+            for (std::size_t i = 0; i < all[s].points.size(); ++i)
+                if (all[s].points[i].x == x)
+                    return {static_cast<int>(s), static_cast<int>(i)};
+        return {-1, -1};
     }
     QString cell(int row, int column, int role = Qt::DisplayRole) const {
         return model()->data(model()->index(row, column), role).toString();
@@ -163,13 +174,23 @@ void TestHistoryForm::filters_data() {
     QTest::addColumn<int>("machines");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("onlyType"); // every row's test type, when one
-    QTest::newRow("this machine") << 0 << 0 << 0 << 6 << QString();
-    QTest::newRow("all machines") << 0 << 0 << 1 << 8 << QString();
-    QTest::newRow("default") << 1 << 0 << 0 << 5 << "Default";
-    QTest::newRow("default, single-core") << 1 << 1 << 0 << 3 << "Default";
-    QTest::newRow("default, multi-core, all") << 1 << 2 << 1 << 2 << "Default";
-    QTest::newRow("integer") << 2 << 0 << 1 << 1 << "Integer Arithmetic";
-    QTest::newRow("bitwise, all machines") << 6 << 2 << 1 << 1 << "Bitwise Logic";
+    // The chart's series, oldest kind first: each kind a line of its own.
+    QTest::addColumn<QStringList>("series");
+    const QString single = "Single-core", multi = "Multi-core";
+    QTest::newRow("this machine") << 0 << 0 << 0 << 6 << QString()
+                                  << QStringList{"Default, " + single, "Default, " + multi,
+                                                 "Integer Arithmetic, " + single};
+    QTest::newRow("all machines") << 0 << 0 << 1 << 8 << QString()
+                                  << QStringList{"Default, " + single, "Default, " + multi,
+                                                 "Integer Arithmetic, " + single,
+                                                 "Bitwise Logic, " + multi};
+    QTest::newRow("default") << 1 << 0 << 0 << 5 << "Default" << QStringList{single, multi};
+    QTest::newRow("default, single-core") << 1 << 1 << 0 << 3 << "Default" << QStringList{single};
+    QTest::newRow("default, multi-core, all")
+        << 1 << 2 << 1 << 2 << "Default" << QStringList{multi};
+    QTest::newRow("integer") << 2 << 0 << 1 << 1 << "Integer Arithmetic" << QStringList{single};
+    QTest::newRow("bitwise, all machines")
+        << 6 << 2 << 1 << 1 << "Bitwise Logic" << QStringList{multi};
 }
 
 void TestHistoryForm::filters() {
@@ -178,11 +199,16 @@ void TestHistoryForm::filters() {
     QFETCH(int, machines);
     QFETCH(int, rows);
     QFETCH(QString, onlyType);
+    QFETCH(QStringList, series);
     Keep(FilterFixture());
     Window w(Env());
     w.filter(type, cores, machines);
     QCOMPARE(w.model()->rowCount(), rows);
     QCOMPARE(w.points(), static_cast<std::size_t>(rows));
+    QStringList drawn;
+    for (const auto& one : Find<widgets::ChartWidget>(w.form, "Chart")->series())
+        drawn << one.name;
+    QCOMPARE(drawn, series);
     QCOMPARE(w.label("LabelCount"), rows == 1 ? QString("1 run") : QString("%1 runs").arg(rows));
     // The machine column only when the runs of every machine are shown.
     QCOMPARE(w.model()->columnCount(), machines == 1 ? 9 : 8);
@@ -486,7 +512,10 @@ void TestHistoryForm::hundredThousandRuns() {
     QTRY_VERIFY_WITH_TIMEOUT(w.model()->rowCount() >= 2 * HistoryTableModel::kPageSize, 5000);
 
     // A click on the chart's fifth oldest point chooses its row, far below.
-    emit Find<widgets::ChartWidget>(w.form, "Chart")->pointChosen(0, 4);
+    const auto [series, index] =
+        w.drawn(static_cast<double>(testing::kDay0 + 4 * testing::kMinute) / 1e6);
+    QVERIFY(series > 0); // runs of other kinds came before it
+    emit Find<widgets::ChartWidget>(w.form, "Chart")->pointChosen(series, index);
     const QModelIndexList chosen = w.table()->selectionModel()->selectedRows();
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(chosen.front().row(), kRuns - 5);
