@@ -13,6 +13,7 @@
 #include "history/change.h"
 #include "history/historyform.h"
 #include "history/historystore.h"
+#include "history/keptrun.h"
 #include "i18n/catalogue.h"
 #include "i18n/languagechoice.h"
 #include "i18n/messagedlg.h"
@@ -457,17 +458,8 @@ std::string TAppForm::KeepCompletedRun(const RunOutcome& outcome) {
                    QString(),       true};
     std::string movedAside;
     if (ui->KeepResultsHistory1->isChecked()) {
-        history::Run run;
-        run.startedUtcUs = shown.startedUtcUs;
-        run.source = history::Source::Window;
-        run.testType = std::string(WorkloadDisplayName(outcome.kind));
-        run.multiCore = outcome.multiCore;
-        run.workers = static_cast<int>(outcome.threads);
-        run.operations = static_cast<std::int64_t>(outcome.operationCount);
-        run.testLength = runStart_.testLength;
-        run.elapsedSeconds = outcome.elapsedSeconds;
-        run.operationsPerSecond = outcome.score;
-        run.rating = std::string(RatingWord(outcome.ratingValue()));
+        history::Run run = history::KeptRun(outcome, history::Source::Window, runStart_.testLength,
+                                            shown.startedUtcUs);
         run.processorName = cpuName_;
         run.baseClockMhz = baseMhz_;
         run.currentClockMhz = sampler_ ? sampler_->valueMhz().value_or(-1) : -1;

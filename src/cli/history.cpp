@@ -7,6 +7,7 @@
 #include "history/change.h"
 #include "history/exporttext.h"
 #include "history/historystore.h"
+#include "history/keptrun.h"
 #include "history/listing.h"
 #include "platform/files.h"
 #include "platform/localtime.h"
@@ -93,17 +94,8 @@ void Note(const h::Outcome& outcome, std::vector<std::string>& messages) {
 h::Run HistoryRun(const RunToKeep& kept, const RunsContext& context,
                   const std::string& machineKey) {
     const RunOutcome& o = kept.outcome;
-    h::Run run;
-    run.startedUtcUs = MicrosecondsOf(kept.started);
-    run.source = h::Source::CommandLine;
-    run.testType = TypeName(o.kind);
-    run.multiCore = o.multiCore;
-    run.workers = static_cast<int>(o.threads);
-    run.operations = static_cast<std::int64_t>(o.operationCount);
-    run.testLength = kept.testLength;
-    run.elapsedSeconds = o.elapsedSeconds;
-    run.operationsPerSecond = o.score;
-    run.rating = std::string(RatingWord(o.ratingValue()));
+    h::Run run =
+        h::KeptRun(o, h::Source::CommandLine, kept.testLength, MicrosecondsOf(kept.started));
     run.processorName = context.processorName;
     run.baseClockMhz = context.baseClockMhz;
     run.currentClockMhz = context.currentClockMhz;
