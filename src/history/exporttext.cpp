@@ -1,5 +1,6 @@
 #include "history/exporttext.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -12,34 +13,108 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json RunJson(const ListedRun& l, const std::string& machineKey) {
+// The JSON writer's own text of one value, for what the fast paths below leave
+// to it: texts with characters to escape (or bytes that are not UTF-8, which
+// become U+FFFD) and floating-point numbers.
+std::string Dumped(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void AppendText(std::string& out, const std::string& text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        out += Dumped(text);
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+// One run as the list's item, indented as the whole document dumped with an
+// indent of 2 would have it, written field by field: a tree of JSON values per
+// run made the export of a large history take seconds.
+void AppendRun(std::string& out, const ListedRun& l, const std::string& machineKey) {
     const Run& r = l.run;
-    Json warnings = Json::array();
-    for (const std::string& w : r.warnings)
-        warnings.push_back(w);
-    Json run;
-    run["started_utc"] = UtcText(r.startedUtcUs);
-    run["started_utc_us"] = r.startedUtcUs;
-    run["source"] = r.source == Source::CommandLine ? "cli" : "window";
-    run["test_type"] = r.testType;
-    run["mode"] = r.multiCore ? "multi" : "single";
-    run["threads"] = r.workers;
-    run["operations"] = r.operations;
-    run["test_length"] = r.testLength > 0 ? Json(r.testLength) : Json(nullptr);
-    run["elapsed_seconds"] = r.elapsedSeconds;
-    run["ops_per_second"] = r.operationsPerSecond;
-    run["rating"] = r.rating;
-    run["change"] = l.change ? Json(*l.change) : Json(nullptr);
-    run["processor"] = r.processorName;
-    run["base_speed_mhz"] = r.baseClockMhz >= 0 ? Json(r.baseClockMhz) : Json(nullptr);
-    run["current_speed_mhz"] = r.currentClockMhz >= 0 ? Json(r.currentClockMhz) : Json(nullptr);
-    run["os"] = r.operatingSystem.empty() ? Json(nullptr) : Json(r.operatingSystem);
-    run["kernel"] = r.kernel.empty() ? Json(nullptr) : Json(r.kernel);
-    run["program_version"] = r.programVersion;
-    run["machine_key"] = r.machineKey;
-    run["this_machine"] = r.machineKey == machineKey;
-    run["warnings"] = std::move(warnings);
-    return run;
+    const auto key = [&out](const char* name, bool first = false) {
+        out += first ? "    {\n      \"" : ",\n      \"";
+        out += name;
+        out += "\": ";
+    };
+    const auto integer = [&out](std::int64_t value) { out += std::to_string(value); };
+    const auto real = [&out](double value) { out += Dumped(Json(value)); };
+    const auto textOrNull = [&out](const std::string& text) {
+        if (text.empty())
+            out += "null";
+        else
+            AppendText(out, text);
+    };
+    key("started_utc", true);
+    AppendText(out, UtcText(r.startedUtcUs));
+    key("started_utc_us");
+    integer(r.startedUtcUs);
+    key("source");
+    out += r.source == Source::CommandLine ? "\"cli\"" : "\"window\"";
+    key("test_type");
+    AppendText(out, r.testType);
+    key("mode");
+    out += r.multiCore ? "\"multi\"" : "\"single\"";
+    key("threads");
+    integer(r.workers);
+    key("operations");
+    integer(r.operations);
+    key("test_length");
+    if (r.testLength > 0)
+        integer(r.testLength);
+    else
+        out += "null";
+    key("elapsed_seconds");
+    real(r.elapsedSeconds);
+    key("ops_per_second");
+    real(r.operationsPerSecond);
+    key("rating");
+    AppendText(out, r.rating);
+    key("change");
+    if (l.change)
+        real(*l.change);
+    else
+        out += "null";
+    key("processor");
+    AppendText(out, r.processorName);
+    key("base_speed_mhz");
+    if (r.baseClockMhz >= 0)
+        integer(r.baseClockMhz);
+    else
+        out += "null";
+    key("current_speed_mhz");
+    if (r.currentClockMhz >= 0)
+        integer(r.currentClockMhz);
+    else
+        out += "null";
+    key("os");
+    textOrNull(r.operatingSystem);
+    key("kernel");
+    textOrNull(r.kernel);
+    key("program_version");
+    AppendText(out, r.programVersion);
+    key("machine_key");
+    AppendText(out, r.machineKey);
+    key("this_machine");
+    out += r.machineKey == machineKey ? "true" : "false";
+    key("warnings");
+    if (r.warnings.empty()) {
+        out += "[]";
+    } else {
+        out += '[';
+        for (std::size_t i = 0; i < r.warnings.size(); ++i) {
+            out += i == 0 ? "\n        " : ",\n        ";
+            AppendText(out, r.warnings[i]);
+        }
+        out += "\n      ]";
+    }
+    out += "\n    }";
 }
 
 // A field of CSV (RFC 4180). A text that a spreadsheet would take as a formula
@@ -138,23 +213,15 @@ std::string JsonExport(const std::vector<ListedRun>& listed, const std::string& 
     std::string text = root.dump(2, ' ', false, Json::error_handler_t::replace);
     if (listed.empty())
         return text + "\n";
-    // Each run is dumped on its own and indented as the list's items, which is
-    // what the whole document dumped at once gives, without a tree of every
-    // run in memory at once.
     text.resize(text.size() - std::string_view("[]\n}").size());
     text += "[\n";
+    text.reserve(text.size() + listed.size() * 512);
     bool firstRun = true;
     for (const ListedRun& l : listed) {
-        const std::string run =
-            RunJson(l, machineKey).dump(2, ' ', false, Json::error_handler_t::replace);
-        text += firstRun ? "    " : ",\n    ";
+        if (!firstRun)
+            text += ",\n";
         firstRun = false;
-        // Line breaks inside texts are escaped, so every one here starts a line.
-        for (char c : run) {
-            text += c;
-            if (c == '\n')
-                text += "    ";
-        }
+        AppendRun(text, l, machineKey);
     }
     return text + "\n  ]\n}\n";
 }
