@@ -56,7 +56,8 @@ int RunStabilityTest(const Options& o, const Environment& env, const Identity& i
     if (env.testing.stability)
         env.testing.stability(request);
 
-    if (!o.json && !Emit(out, PlainStabilityStart(request.kind, request.workers, *o.stability), err))
+    if (!o.json &&
+        !Emit(out, PlainStabilityStart(request.kind, request.workers, *o.stability), err))
         return kExitFailure;
 
     auto queue = CallQueue::Create();
@@ -69,7 +70,8 @@ int RunStabilityTest(const Options& o, const Environment& env, const Identity& i
         if (o.json || unwritable || tens <= lastLine)
             return;
         lastLine = tens;
-        unwritable = !Emit(out, PlainStabilityLine(sample, errors.size(), env.decimalSeparator), err);
+        unwritable =
+            !Emit(out, PlainStabilityLine(sample, errors.size(), env.decimalSeparator), err);
     };
     const auto handle = StartSustainedRun(request, queue->poster(), onSample,
                                           [&](const SustainedOutcome& ended) { outcome = ended; });
