@@ -353,7 +353,8 @@ std::string PlainStabilityEnd(const StabilityResult& r, std::string_view decimal
         text +=
             "Speed in the first minute: " + SpeedText(s.firstMinutePerSecond, decimalSeparator) +
             "\n";
-        text += "Lowest speed over 10 s: " + SpeedText(s.lowestPerSecond, decimalSeparator) + "\n";
+        text += "Lowest speed over " + FormatDuration(kSlowdownWindowSamples) + ": " +
+                SpeedText(s.lowestPerSecond, decimalSeparator) + "\n";
         text += "Speed at the end: " + SpeedText(s.lastPerSecond, decimalSeparator) + "\n";
     }
     if (s.clockFirstMhz && s.clockLowestMhz)

@@ -190,12 +190,10 @@ void TestCliStability::optionsItRefuses_data() {
                               << "--stability runs the stability test alone: leave out --single";
     QTest::newRow("-n") << QStringList{"-n3", "--stability=1m"}
                         << "--stability runs the stability test alone: leave out -n";
-    QTest::newRow("--info") << QStringList{"--stability", "1m", "--info"}
-                            << "leave out --info";
+    QTest::newRow("--info") << QStringList{"--stability", "1m", "--info"} << "leave out --info";
     QTest::newRow("--history") << QStringList{"--history", "--stability", "1m"}
                                << "--history lists the kept runs: leave out --stability";
-    QTest::newRow("no duration") << QStringList{"--stability"}
-                                 << "missing value for --stability";
+    QTest::newRow("no duration") << QStringList{"--stability"} << "missing value for --stability";
 }
 
 void TestCliStability::optionsItRefuses() {
@@ -212,8 +210,9 @@ void TestCliStability::optionsItRefuses() {
 void TestCliStability::plainTextOfAStableTest() {
     ScriptedSeconds seconds;
     seconds.perSecond = 20;
-    const Result r = Run({"--stability", "30s", "--threads", "1", "--type", "branch prediction "
-                                                                            "and control"},
+    const Result r = Run({"--stability", "30s", "--threads", "1", "--type",
+                          "branch prediction "
+                          "and control"},
                          TestEnvironment(seconds));
     QCOMPARE(r.err, std::string());
     QCOMPARE(r.status, kExitOk);
@@ -240,13 +239,10 @@ void TestCliStability::wrongValueEndsTestWithStatusOne() {
     const Result r = Run({"--stability", "1m"}, TestEnvironment(seconds));
     QCOMPARE(r.status, kExitFailure);
     const std::string text = FromTheStart(r.out);
-    QVERIFY2(text.find("Ended at the first error, after 3 s\n") != std::string::npos,
-             text.c_str());
+    QVERIFY2(text.find("Ended at the first error, after 3 s\n") != std::string::npos, text.c_str());
     QVERIFY2(text.find("Errors: 1\n  logical processor ") != std::string::npos, text.c_str());
-    QVERIFY2(text.find(" after 2 s: computed 8, expected 7\n") != std::string::npos,
-             text.c_str());
-    QVERIFY2(text.find("Verdict: Unstable: logical processor ") != std::string::npos,
-             text.c_str());
+    QVERIFY2(text.find(" after 2 s: computed 8, expected 7\n") != std::string::npos, text.c_str());
+    QVERIFY2(text.find("Verdict: Unstable: logical processor ") != std::string::npos, text.c_str());
     QVERIFY2(text.find(" computed a wrong value after 2 s\n") != std::string::npos, text.c_str());
 }
 

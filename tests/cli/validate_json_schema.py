@@ -127,7 +127,7 @@ def main():
 
         stability_faults = {
             "a stability test beside runs": lambda d: d.update(runs=[], warnings=[], summary=[]),
-            "a missing clock as 0 degrees": lambda d: sample(d).update(temperature_celsius="0"),
+            "a temperature as text": lambda d: sample(d).update(temperature_celsius="71.5"),
             "a sample without its clock": lambda d: sample(d).pop("clock_mhz"),
             "a verdict of no kind": lambda d: d["stability"]["verdict"].update(kind="fine"),
             "an unstable verdict naming no processor":
