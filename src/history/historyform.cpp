@@ -537,7 +537,12 @@ void THistoryForm::ShowSamples(int row) {
     sampleOfPoint_.clear();
     chart.push_back(std::move(speed));
     sampleOfPoint_.push_back(std::move(speedOf));
-    const bool right = !clock.points.empty() || !temperature.points.empty();
+    // The right scale's title names what is on it.
+    const QString right = !clock.points.empty() && !temperature.points.empty()
+                              ? TranslateText(QStringLiteral("MHz, °C"))
+                          : !clock.points.empty()       ? TranslateText(QStringLiteral("MHz"))
+                          : !temperature.points.empty() ? TranslateText(QStringLiteral("°C"))
+                                                        : QString();
     if (!clock.points.empty()) {
         chart.push_back(std::move(clock));
         sampleOfPoint_.push_back(std::move(clockOf));
@@ -546,8 +551,7 @@ void THistoryForm::ShowSamples(int row) {
         chart.push_back(std::move(temperature));
         sampleOfPoint_.push_back(std::move(temperatureOf));
     }
-    ui->Chart->setAxisTitles(TranslateText(QStringLiteral("Million ops/sec")),
-                             right ? TranslateText(QStringLiteral("MHz, °C")) : QString());
+    ui->Chart->setAxisTitles(TranslateText(QStringLiteral("Million ops/sec")), right);
     ui->Chart->setSeries(std::move(chart));
     ui->Chart->setMarked(-1, -1);
 }
