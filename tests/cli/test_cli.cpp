@@ -1479,7 +1479,7 @@ void TestCli::executableUnwritableOutput_data() {
     const QList<QStringList> commands = {{"--help"},
                                          {"--version"},
                                          {"--info"},
-                                        {"--stability", "10s"},
+                                         {"--stability", "10s"},
                                          {"--operations", "1000", "--single"},
                                          {"--operations", "1000", "--json"}};
     for (const auto& sink : sinks) {
