@@ -2,7 +2,7 @@
 
 #include "about/aboutbox.h"
 #include "app/application.h"
-#include "app/queuedposter.h"
+#include "widgets/queuedposter.h"
 #include "app/shellrules.h"
 #include "assets/appfonts.h"
 #include "assets/inkicon.h"

@@ -39,9 +39,13 @@ namespace zentaro::settings {
 class SettingsStore;
 }
 
+namespace zentaro::widgets {
+class QueuedPoster;
+}
+
 namespace zentaro::app {
 
-class QueuedPoster;
+using widgets::QueuedPoster;
 
 // The main window: processor facts at the top, the test and its results in the
 // middle, the rating bar at the bottom. It lives for the whole program.
