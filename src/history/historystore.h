@@ -7,6 +7,8 @@
 // damaged or foreign database, something else in its place): every call returns
 // an Outcome that says what happened, in one line the caller can show beside the
 // run's result, which it always shows whatever the store did.
+#include "history/stabilityrecord.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -142,8 +144,23 @@ public:
     // and start time) is left out.
     Answer<ImportCount> Import(const std::vector<Run>& runs);
 
+    // Keeps one finished stability test with its samples and errors, in one
+    // transaction; its id is given back. A missing reading stays missing.
+    Answer<std::int64_t> RecordStability(const StabilityTest& test);
+    // Newest first, at most limit after skipping offset, each with its errors
+    // but without its samples. The filter's multiCore means more than one worker.
+    Answer<std::vector<StabilityTest>> StabilityTests(const Filter& filter, int limit,
+                                                      std::int64_t offset = 0);
+    Answer<std::int64_t> StabilityCount(const Filter& filter);
+    // The samples of the stability test with this id, oldest first; none for an
+    // id that is not kept.
+    Answer<std::vector<SustainedSample>> StabilitySamples(std::int64_t id);
+    // How many of the stability tests with these ids were deleted, with their
+    // samples and errors.
+    Answer<int> DeleteStability(const std::vector<std::int64_t>& ids);
+
     // The schema version this program writes.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
 private:
     // Opens the history for Delete and Import; false, with the reason in the

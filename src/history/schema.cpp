@@ -16,7 +16,7 @@ struct Step {
 // Only ever appended to: a database of every version before must come up to the
 // newest through these steps. user_version cannot take a parameter, so each
 // step sets its own number.
-constexpr std::array<Step, 2> kSteps = {{
+constexpr std::array<Step, 3> kSteps = {{
     {1, R"(CREATE TABLE runs(
               id INTEGER PRIMARY KEY,
               started_us INTEGER NOT NULL,
@@ -45,6 +45,49 @@ constexpr std::array<Step, 2> kSteps = {{
            CREATE INDEX runs_kind ON runs(test_type, multi_core, started_us);
            CREATE INDEX runs_machine_kind ON runs(machine_key, test_type, multi_core, started_us);
            PRAGMA user_version = 2;)"},
+    // Stability tests: one row each, one row per sample (a reading the system
+    // could not give is NULL, never 0) and per computation error. Sample and
+    // error rows are keyed by their test, so a test's rows lie together and
+    // read back in order without an index of their own. The 64-bit unsigned
+    // values (errors' values, throttle counts) are kept as their bit patterns.
+    {3, R"(CREATE TABLE stability_tests(
+              id INTEGER PRIMARY KEY,
+              started_us INTEGER NOT NULL,
+              source TEXT NOT NULL,
+              test_type TEXT NOT NULL,
+              workers INTEGER NOT NULL,
+              planned_s INTEGER NOT NULL,
+              elapsed_s REAL NOT NULL,
+              chunk_operations INTEGER NOT NULL,
+              stopped_by_user INTEGER NOT NULL,
+              verdict TEXT NOT NULL,
+              verdict_text TEXT NOT NULL,
+              processor TEXT NOT NULL,
+              os TEXT NOT NULL,
+              program_version TEXT NOT NULL,
+              machine_key TEXT NOT NULL,
+              UNIQUE(machine_key, started_us));
+           CREATE INDEX stability_started ON stability_tests(started_us);
+           CREATE TABLE stability_samples(
+              test_id INTEGER NOT NULL,
+              n INTEGER NOT NULL,
+              elapsed_s REAL NOT NULL,
+              ops_per_s REAL NOT NULL,
+              slowest_per_s REAL NOT NULL,
+              fastest_per_s REAL NOT NULL,
+              clock_mhz INTEGER,
+              temperature_c REAL,
+              throttle_events INTEGER,
+              PRIMARY KEY(test_id, n)) WITHOUT ROWID;
+           CREATE TABLE stability_errors(
+              test_id INTEGER NOT NULL,
+              n INTEGER NOT NULL,
+              worker INTEGER NOT NULL,
+              elapsed_s REAL NOT NULL,
+              expected INTEGER NOT NULL,
+              computed INTEGER NOT NULL,
+              PRIMARY KEY(test_id, n)) WITHOUT ROWID;
+           PRAGMA user_version = 3;)"},
 }};
 
 static_assert(kSteps.back().to == HistoryStore::kSchemaVersion);
