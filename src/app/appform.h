@@ -35,6 +35,10 @@ struct Outcome;
 struct Run;
 } // namespace zentaro::history
 
+namespace zentaro::stability {
+class TStabilityForm;
+}
+
 namespace zentaro::settings {
 class SettingsStore;
 }
@@ -86,7 +90,8 @@ using widgets::QueuedPoster;
 //   Settings1               then KeepResultsHistoryBar (separator), KeepResultsHistory1 (the
 //                           history switch, kept in the settings as KeepResultsHistory)
 //   Tools1                  ResultsHistory1 ("Results History...", Ctrl+H: the history window,
-//                           one at a time)
+//                           one at a time), StabilityTest1 ("Stability Test...": its window,
+//                           one at a time; a benchmark and a stability test refuse each other)
 //   Help1                   Help2 ("Online Help", F1), N3 (separator), UpdateNotifications1 (the
 //                           update switch, disabled until the check has finished),
 //                           UpdateNotificationsBar (separator), Language1 (language window),
@@ -131,6 +136,9 @@ public:
     void ResultsHistory1Click();
     // The history window while it is open.
     QWidget* historyWindow() const;
+    void StabilityTest1Click();
+    // The Stability Test window while it is open.
+    QWidget* stabilityWindow() const;
 
     // Result sharing: the export window and the two share pages.
     void ButtonShareClick();
@@ -240,6 +248,9 @@ private:
     std::shared_ptr<history::HistoryStore> history_;
     std::optional<std::string> machineKey_;
     QPointer<history::THistoryForm> historyForm_;
+    QPointer<stability::TStabilityForm> stabilityForm_;
+    // A stability test is running: benchmarks are refused meanwhile.
+    bool stabilityRunning() const;
     QAction* KeepResultsHistoryBar = nullptr;
 
     QString StoredLanguageFile(const settings::SettingsStore& store) const;

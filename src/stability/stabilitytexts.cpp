@@ -82,6 +82,8 @@ LiveFigures FiguresOf(const std::vector<SustainedSample>& samples,
             ? ClockText(std::max(0.0, static_cast<double>(planned.count()) - elapsed))
             : TranslateText(QStringLiteral("Until stopped"));
     figures.anyError = !errors.empty();
+    if (!samples.empty() || !errors.empty())
+        figures.errors = locale.toString(static_cast<qulonglong>(errors.size()));
     if (samples.empty())
         return figures;
 
@@ -91,20 +93,19 @@ LiveFigures FiguresOf(const std::vector<SustainedSample>& samples,
     figures.speedNow = Speed(now.operationsPerSecond, locale);
     figures.speedFirstMinute = Speed(summary.firstMinutePerSecond, locale);
     figures.speedLowest = Speed(summary.lowestPerSecond, locale);
-    figures.clockNow = now.clockMhz ? TranslateText(QStringLiteral("%1 MHz")).arg(*now.clockMhz)
-                                    : NotAvailable();
+    figures.clockNow =
+        now.clockMhz ? TranslateText(QStringLiteral("%1 MHz")).arg(*now.clockMhz) : NotAvailable();
     if (summary.temperatureNow) {
         const double highest = summary.temperatureHighest.value_or(*summary.temperatureNow);
-        figures.temperature = TranslateText(QStringLiteral("%1, highest %2"))
-                                  .arg(Degrees(*summary.temperatureNow, locale),
-                                       Degrees(highest, locale));
+        figures.temperature =
+            TranslateText(QStringLiteral("%1, highest %2"))
+                .arg(Degrees(*summary.temperatureNow, locale), Degrees(highest, locale));
     } else {
         figures.temperature = NotAvailable();
     }
     figures.throttle = summary.throttleEvents
                            ? locale.toString(static_cast<qulonglong>(*summary.throttleEvents))
                            : NotAvailable();
-    figures.errors = locale.toString(static_cast<qulonglong>(errors.size()));
     return figures;
 }
 
@@ -157,7 +158,8 @@ QString EndingText(const SustainedOutcome& outcome) {
     case SustainedOutcome::Status::Completed:
         return {};
     case SustainedOutcome::Status::Stopped:
-        return TranslateText(QStringLiteral("Stopped after %1.")).arg(SpanText(outcome.elapsedSeconds));
+        return TranslateText(QStringLiteral("Stopped after %1."))
+            .arg(SpanText(outcome.elapsedSeconds));
     case SustainedOutcome::Status::Failed:
         break;
     }

@@ -42,10 +42,11 @@ struct LiveFigures {
 };
 
 // The figures after the samples so far; planned is zero for "until stopped".
-// Before the first sample every figure but the remaining time is empty.
+// Before the first sample every figure but the remaining time (and the
+// errors, once there is one) is empty.
 LiveFigures FiguresOf(const std::vector<SustainedSample>& samples,
-                      const std::vector<ComputationError>& errors,
-                      std::chrono::seconds planned, const QLocale& locale);
+                      const std::vector<ComputationError>& errors, std::chrono::seconds planned,
+                      const QLocale& locale);
 
 // The verdict in the user's language, from the engine's kind and numbers;
 // errors names the logical processor and the time of an unstable verdict.

@@ -35,19 +35,18 @@
 
 namespace zentaro::testing {
 
-// Samples handed out in turn; the last one repeats.
+// Samples handed out in turn; the last one repeats. The stability test's
+// sampler asks from a thread of its own while the main window's timer asks too.
 class ScriptedClockSpeed final : public platform::ClockSpeedSource {
 public:
     explicit ScriptedClockSpeed(std::vector<int> samples) : samples_(std::move(samples)) {}
     int QueryCurrentClockSpeed() noexcept override {
-        const int sample = samples_[std::min(next_, samples_.size() - 1)];
-        ++next_;
-        return sample;
+        return samples_[std::min(next_.fetch_add(1), samples_.size() - 1)];
     }
 
 private:
     std::vector<int> samples_;
-    std::size_t next_ = 0;
+    std::atomic<std::size_t> next_{0};
 };
 
 // Records the restarts asked for. Each one answers Pending for `pendingPolls`
