@@ -182,6 +182,7 @@ TAppForm::TAppForm(AppEnvironment environment, QWidget* parent)
         {ui->SendFeedback1, "feedback"},
         {ui->About1, "about"},
         {ui->ResultsHistory1, "history"},
+        {ui->StabilityTest1, "stability"},
     };
     for (const auto& [item, name] : menuIcons)
         item->setIcon(assets::InkIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name))));
