@@ -37,10 +37,10 @@ struct SustainedSensors {
 
 // Once a second of the run. A reading that could not be had is empty, never 0.
 struct SustainedSample {
-    double elapsedSeconds = 0;          // end of the second, from the start
-    double operationsPerSecond = 0;     // all workers together, over the second
-    double slowestWorkerPerSecond = 0;  // the slowest worker's operations per second
-    double fastestWorkerPerSecond = 0;  // the fastest worker's
+    double elapsedSeconds = 0;         // end of the second, from the start
+    double operationsPerSecond = 0;    // all workers together, over the second
+    double slowestWorkerPerSecond = 0; // the slowest worker's operations per second
+    double fastestWorkerPerSecond = 0; // the fastest worker's
     std::optional<int> clockMhz;
     std::optional<double> temperatureCelsius;
     // Throttle events since the run started.
@@ -67,8 +67,11 @@ struct SustainedRequest {
     // Operations per chunk; zero: sized once at the start so that a chunk takes
     // about kSustainedChunkTarget on this machine.
     std::uint64_t chunkOperations = 0;
-    WorkloadCall workload;       // empty: RunWorkloadOf(kind, ...)
-    MonotonicClock clock;        // empty: SteadyClockReading
+    WorkloadCall workload; // empty: RunWorkloadOf(kind, ...)
+    // The workload call of one worker (0-based); when set it takes the place of
+    // workload, so that a test can hand a wrong value to one worker only.
+    std::function<WorkloadCall(unsigned worker)> workloadOf;
+    MonotonicClock clock; // empty: SteadyClockReading
     SustainedSensors sensors;
     // Called first on each worker's thread (the program lowers the worker's
     // priority there); may be empty.
@@ -82,13 +85,16 @@ inline constexpr std::chrono::milliseconds kSustainedChunkTarget{250};
 
 // The chunk's operation count for a kind: a count that took `measured` is
 // scaled to the target, rounded to a whole multiple of the smallest count the
-// kind divides evenly, never below that.
+// kind divides evenly, never below that, nor above kMaxOperationCount. A
+// measurement of no time at all counts as one nanosecond.
 std::uint64_t ChunkOperationsFor(WorkloadKind kind, std::uint64_t measuredOperations,
                                  std::chrono::nanoseconds measured);
 
+// A run that finds a computation error ends at once, as Completed with the
+// error in errors: what it was asked to find out is known.
 struct SustainedOutcome {
     enum class Status {
-        Completed, // ran for the whole duration
+        Completed, // ran for the whole duration, or ended at its first error
         Stopped,   // a stop was asked for first (what was measured is kept)
         Failed,    // refused or could not run; error says why
     };
@@ -117,7 +123,8 @@ private:
 };
 
 // Each new sample, handed to post (never called on a worker or the sampler).
-using SampleStep = std::function<void(const SustainedSample&, const std::vector<ComputationError>&)>;
+using SampleStep =
+    std::function<void(const SustainedSample&, const std::vector<ComputationError>&)>;
 using SustainedDisplayStep = std::function<void(const SustainedOutcome&)>;
 
 // Starts on threads of its own and returns at once; each sample and the
