@@ -41,9 +41,7 @@ SustainedSensors SensorsOf(const StabilityFormEnvironment& env) {
             return mhz >= 0 ? std::optional<int>(mhz) : std::nullopt;
         };
     if (auto temperature = env.temperature)
-        sensors.temperatureCelsius = [temperature] {
-            return temperature->ProcessorTemperature();
-        };
+        sensors.temperatureCelsius = [temperature] { return temperature->ProcessorTemperature(); };
     if (auto throttle = env.throttle)
         sensors.throttleEvents = [throttle]() -> std::optional<std::uint64_t> {
             const auto counts = throttle->ThrottleCounts();
@@ -78,14 +76,10 @@ TStabilityForm::TStabilityForm(StabilityFormEnvironment environment, QWidget* pa
     ui->ButtonStop->setText(TranslateText(QStringLiteral("Stop")));
     ui->ButtonClose->setText(TranslateText(QStringLiteral("Close")));
     const std::pair<QLabel*, const char*> captions[] = {
-        {ui->CaptionElapsed, "Elapsed:"},
-        {ui->CaptionRemaining, "Remaining:"},
-        {ui->CaptionSpeedNow, "Speed now:"},
-        {ui->CaptionSpeedFirstMinute, "First minute:"},
-        {ui->CaptionSpeedLowest, "Lowest:"},
-        {ui->CaptionClockNow, "Clock now:"},
-        {ui->CaptionTemperature, "Temperature:"},
-        {ui->CaptionThrottle, "Throttle events:"},
+        {ui->CaptionElapsed, "Elapsed:"},         {ui->CaptionRemaining, "Remaining:"},
+        {ui->CaptionSpeedNow, "Speed now:"},      {ui->CaptionSpeedFirstMinute, "First minute:"},
+        {ui->CaptionSpeedLowest, "Lowest:"},      {ui->CaptionClockNow, "Clock now:"},
+        {ui->CaptionTemperature, "Temperature:"}, {ui->CaptionThrottle, "Throttle events:"},
         {ui->CaptionErrors, "Errors:"},
     };
     for (const auto& [label, text] : captions)
@@ -97,9 +91,9 @@ TStabilityForm::TStabilityForm(StabilityFormEnvironment environment, QWidget* pa
     ui->ComboTestType->setCurrentIndex(
         std::max(0, ui->ComboTestType->findData(static_cast<int>(env_.selectedKind))));
     env_.logicalProcessors = std::max(1u, env_.logicalProcessors);
-    ui->ComboWorkers->addItem(TranslateText(QStringLiteral("All logical processors (%1)"))
-                                  .arg(env_.logicalProcessors),
-                              env_.logicalProcessors);
+    ui->ComboWorkers->addItem(
+        TranslateText(QStringLiteral("All logical processors (%1)")).arg(env_.logicalProcessors),
+        env_.logicalProcessors);
     ui->ComboWorkers->addItem(TranslateText(QStringLiteral("One")), 1u);
     for (int minutes : kDurationMinutes)
         ui->ComboDuration->addItem(DurationChoiceText(minutes), minutes);
@@ -179,9 +173,9 @@ void TStabilityForm::ButtonStopClick() {
 
 void TStabilityForm::SetRunning(bool running) {
     running_ = running;
-    for (QWidget* choice : {static_cast<QWidget*>(ui->ComboTestType),
-                            static_cast<QWidget*>(ui->ComboWorkers),
-                            static_cast<QWidget*>(ui->ComboDuration)})
+    for (QWidget* choice :
+         {static_cast<QWidget*>(ui->ComboTestType), static_cast<QWidget*>(ui->ComboWorkers),
+          static_cast<QWidget*>(ui->ComboDuration)})
         choice->setEnabled(!running);
     const bool startHadFocus = ui->ButtonStart->hasFocus();
     const bool stopHadFocus = ui->ButtonStop->hasFocus();
@@ -255,15 +249,14 @@ void TStabilityForm::ShowOutcome(const SustainedOutcome& outcome) {
         lines << ending;
     if (outcome.status != SustainedOutcome::Status::Failed) {
         const StabilityVerdict verdict = DecideVerdict(outcome.samples, outcome.errors);
-        lines << VerdictText(verdict, outcome.errors, QLocale());
+        lines << VerdictText(verdict, QLocale());
         lines << Keep(outcome, verdict);
     }
     ui->LabelVerdict->setText(lines.join(u'\n'));
     SetRunning(false);
 }
 
-QStringList TStabilityForm::Keep(const SustainedOutcome& outcome,
-                                 const StabilityVerdict& verdict) {
+QStringList TStabilityForm::Keep(const SustainedOutcome& outcome, const StabilityVerdict& verdict) {
     if (!WorthKeeping(outcome) || !env_.history)
         return {};
     const std::shared_ptr<history::HistoryStore> store = env_.history();

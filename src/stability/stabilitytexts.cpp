@@ -57,7 +57,7 @@ QString ClockText(double seconds) {
 }
 
 QString SpanText(double seconds) {
-    const long long whole = WholeSeconds(std::round(seconds));
+    const long long whole = WholeSeconds(seconds);
     const long long hours = whole / 3600;
     const long long minutes = whole / 60 % 60;
     const long long rest = whole % 60;
@@ -109,48 +109,43 @@ LiveFigures FiguresOf(const std::vector<SustainedSample>& samples,
     return figures;
 }
 
-QString VerdictText(const StabilityVerdict& verdict, const std::vector<ComputationError>& errors,
-                    const QLocale& locale) {
+QString VerdictText(const StabilityVerdict& verdict, const QLocale& locale) {
     const StabilitySummary& s = verdict.summary;
     switch (verdict.kind) {
     case VerdictKind::Stable:
         return TranslateText(QStringLiteral("Stable: no errors, speed held within %1 %"))
-            .arg(locale.toString(std::max(0.0, std::ceil(s.heldWithinPercent)), 'f', 0));
+            .arg(locale.toString(verdict.percent));
     case VerdictKind::StableButSlows: {
-        QStringList details;
+        // What is known of the cause, as the engine's own text gives it.
+        QStringList causes;
         if (s.clockFirstMhz && s.clockLowestMhz)
-            details << TranslateText(QStringLiteral("clock %1 → %2 MHz"))
-                           .arg(locale.toString(*s.clockFirstMhz),
-                                locale.toString(*s.clockLowestMhz));
-        if (s.throttleEvents && *s.throttleEvents > 0)
-            details << TranslateText(QStringLiteral("%1 throttle events"))
-                           .arg(locale.toString(static_cast<qulonglong>(*s.throttleEvents)));
+            causes << TranslateText(QStringLiteral("clock %1 → %2 MHz"))
+                          .arg(locale.toString(*s.clockFirstMhz),
+                               locale.toString(*s.clockLowestMhz));
+        if (s.throttleEvents)
+            causes << (*s.throttleEvents == 1
+                           ? TranslateText(QStringLiteral("1 throttle event"))
+                           : TranslateText(QStringLiteral("%1 throttle events"))
+                                 .arg(locale.toString(static_cast<qulonglong>(*s.throttleEvents))));
         QString text =
             TranslateText(QStringLiteral("Stable, but slows down: %1 % below the first minute "
                                          "after %2"))
-                .arg(locale.toString(std::round(s.heldWithinPercent), 'f', 0),
-                     SpanText(s.slowdownAfterSeconds.value_or(0)));
-        if (!details.isEmpty())
-            text += QStringLiteral(" (") + details.join(QStringLiteral(", ")) + u')';
+                .arg(locale.toString(verdict.percent), SpanText(verdict.atSeconds));
+        if (!causes.isEmpty())
+            text += QStringLiteral(" (") + causes.join(QStringLiteral(", ")) + u')';
         return text;
     }
-    case VerdictKind::Unstable: {
-        // The earliest wrong value; each worker keeps only its first.
-        const auto first = std::min_element(
-            errors.begin(), errors.end(), [](const ComputationError& a, const ComputationError& b) {
-                return a.elapsedSeconds < b.elapsedSeconds;
-            });
-        if (first == errors.end())
-            return TranslateText(QStringLiteral("Unstable: a wrong value was computed"));
+    case VerdictKind::Unstable:
         return TranslateText(
                    QStringLiteral("Unstable: logical processor %1 computed a wrong value after %2"))
-            .arg(first->worker)
-            .arg(SpanText(first->elapsedSeconds));
-    }
+            .arg(verdict.processor)
+            .arg(SpanText(verdict.atSeconds));
     case VerdictKind::TooShort:
         break;
     }
-    return TranslateText(QStringLiteral("Too short to judge"));
+    return TranslateText(
+               QStringLiteral("Too short to judge: no errors in %1, a verdict needs at least %2"))
+        .arg(SpanText(verdict.atSeconds), SpanText(kMinimumVerdictSamples));
 }
 
 QString EndingText(const SustainedOutcome& outcome) {

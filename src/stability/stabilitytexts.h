@@ -24,7 +24,8 @@ QString DurationChoiceText(int minutes);
 
 // A running clock's reading: "0:42", "12:04", "1:05:00" (whole seconds, cut).
 QString ClockText(double seconds);
-// A span in words, for verdicts: "45 s", "3 min 20 s", "1 h 05 min".
+// A span in words, for verdicts: "45 s", "3 min 20 s", "1 h 05 min" (whole
+// seconds, cut, as the engine's English verdict writes it).
 QString SpanText(double seconds);
 
 // The figures beside the chart, each as its label shows it.
@@ -48,10 +49,9 @@ LiveFigures FiguresOf(const std::vector<SustainedSample>& samples,
                       const std::vector<ComputationError>& errors, std::chrono::seconds planned,
                       const QLocale& locale);
 
-// The verdict in the user's language, from the engine's kind and numbers;
-// errors names the logical processor and the time of an unstable verdict.
-QString VerdictText(const StabilityVerdict& verdict, const std::vector<ComputationError>& errors,
-                    const QLocale& locale);
+// The verdict in the user's language, from the engine's kind and numbers; in
+// English it is the engine's own text, the locale's digit grouping aside.
+QString VerdictText(const StabilityVerdict& verdict, const QLocale& locale);
 
 // How the test ended, said before the verdict: empty when it ran its whole
 // duration.

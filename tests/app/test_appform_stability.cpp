@@ -197,8 +197,7 @@ void TestAppFormStability::closingTheProgramKeepsTheTest() {
     TStabilityForm* window = OpenStability(form);
     StartUntilStopped(*window);
     auto* chart = Find<widgets::ChartWidget>(window, "Chart");
-    QVERIFY(QTest::qWaitFor([&] { return chart->series().at(0).points.size() >= 2; },
-                            kDeadlineMs));
+    QVERIFY(QTest::qWaitFor([&] { return chart->series().at(0).points.size() >= 2; }, kDeadlineMs));
     form.close();
     QVERIFY(!form.stabilityWindow() || !form.stabilityWindow()->isVisible());
     const auto kept = KeptTests(f.historyFile());

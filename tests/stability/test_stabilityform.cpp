@@ -3,10 +3,9 @@
 // real results history in a temporary folder.
 #include "assets/appfonts.h"
 #include "stability/stabilityform.h"
+#include "stabilityfixture.h"
 #include "support/find.h"
 #include "widgets/chartwidget.h"
-
-#include "stabilityfixture.h"
 
 #include <QApplication>
 #include <QComboBox>

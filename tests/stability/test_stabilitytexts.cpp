@@ -12,7 +12,7 @@ using namespace zentaro;
 using namespace zentaro::stability;
 
 Q_DECLARE_METATYPE(VerdictKind)
-Q_DECLARE_METATYPE(StabilitySummary)
+Q_DECLARE_METATYPE(std::vector<SustainedSample>)
 Q_DECLARE_METATYPE(std::vector<ComputationError>)
 Q_DECLARE_METATYPE(SustainedOutcome::Status)
 
@@ -44,6 +44,7 @@ private slots:
     void durationChoices();
     void verdicts_data();
     void verdicts();
+    void verdictInTheLocalesNumbers();
     void figuresBeforeTheFirstSample();
     void figuresOfASeries();
     void missingReadingsSaySo();
@@ -68,8 +69,8 @@ void TestStabilityTexts::times_data() {
                                              << "3 min 20 s";
     QTest::newRow("seconds with a zero") << 724.0 << "12:04"
                                          << "12 min 04 s";
-    QTest::newRow("the clock cuts, the span rounds") << 59.7 << "0:59"
-                                                     << "1 min 00 s";
+    QTest::newRow("both cut to whole seconds") << 59.7 << "0:59"
+                                               << "59 s";
     QTest::newRow("an hour and more") << 3900.0 << "1:05:00"
                                       << "1 h 05 min";
     QTest::newRow("negative") << -3.0 << "0:00"
@@ -90,72 +91,76 @@ void TestStabilityTexts::durationChoices() {
     QStringList shown;
     for (int minutes : kDurationMinutes)
         shown << DurationChoiceText(minutes);
-    QCOMPARE(shown, QStringList({"1 minute", "5 minutes", "10 minutes", "30 minutes",
-                                 "60 minutes", "Until stopped"}));
+    QCOMPARE(shown, QStringList({"1 minute", "5 minutes", "10 minutes", "30 minutes", "60 minutes",
+                                 "Until stopped"}));
+}
+
+// Samples of a test: `fast` seconds at 40 million ops/sec, then `slow` at 34
+// million; the clock falls with the speed, the throttle counters climb to
+// `throttle` over the slow part.
+static std::vector<SustainedSample> Series(int fast, int slow, bool clock,
+                                           std::optional<std::uint64_t> throttle) {
+    std::vector<SustainedSample> samples;
+    for (int i = 1; i <= fast + slow; ++i) {
+        const bool slowed = i > fast;
+        std::optional<std::uint64_t> events;
+        if (throttle)
+            events = slowed ? *throttle * std::uint64_t(i - fast) / std::uint64_t(slow) : 0;
+        samples.push_back(Sample(i, slowed ? 34e6 : 40e6,
+                                 clock ? std::optional<int>(slowed ? 3100 : 3800) : std::nullopt,
+                                 std::nullopt, events));
+    }
+    return samples;
 }
 
 void TestStabilityTexts::verdicts_data() {
-    QTest::addColumn<VerdictKind>("kind");
-    QTest::addColumn<StabilitySummary>("summary");
+    QTest::addColumn<std::vector<SustainedSample>>("samples");
     QTest::addColumn<std::vector<ComputationError>>("errors");
-    QTest::addColumn<QString>("locale");
-    QTest::addColumn<QString>("expected");
-
-    StabilitySummary held;
-    held.heldWithinPercent = 1.2;
-    QTest::newRow("stable, rounded up") << VerdictKind::Stable << held
-                                        << std::vector<ComputationError>{} << "en_US"
-                                        << "Stable: no errors, speed held within 2 %";
-    StabilitySummary faster;
-    faster.heldWithinPercent = -0.5;
-    QTest::newRow("stable, never below the first minute")
-        << VerdictKind::Stable << faster << std::vector<ComputationError>{} << "en_US"
-        << "Stable: no errors, speed held within 0 %";
-
-    StabilitySummary slows;
-    slows.heldWithinPercent = 14.2;
-    slows.slowdownAfterSeconds = 200;
-    slows.clockFirstMhz = 3800;
-    slows.clockLowestMhz = 3100;
-    slows.throttleEvents = 37;
+    QTest::addColumn<VerdictKind>("kind");
+    const std::vector<ComputationError> none;
+    QTest::newRow("stable") << Series(90, 0, true, 0) << none << VerdictKind::Stable;
     QTest::newRow("slows down, clock and throttling")
-        << VerdictKind::StableButSlows << slows << std::vector<ComputationError>{} << "en_US"
-        << "Stable, but slows down: 14 % below the first minute after 3 min 20 s (clock 3,800 "
-           "→ 3,100 MHz, 37 throttle events)";
-    QTest::newRow("slows down, the locale's separators")
-        << VerdictKind::StableButSlows << slows << std::vector<ComputationError>{} << "de_DE"
-        << "Stable, but slows down: 14 % below the first minute after 3 min 20 s (clock 3.800 "
-           "→ 3.100 MHz, 37 throttle events)";
-    StabilitySummary slowsNoSensors = slows;
-    slowsNoSensors.clockLowestMhz.reset();
-    slowsNoSensors.throttleEvents = 0;
+        << Series(60, 200, true, 1234) << none << VerdictKind::StableButSlows;
+    QTest::newRow("slows down, one throttle event")
+        << Series(60, 30, true, 1) << none << VerdictKind::StableButSlows;
     QTest::newRow("slows down, nothing known of why")
-        << VerdictKind::StableButSlows << slowsNoSensors << std::vector<ComputationError>{}
-        << "en_US"
-        << "Stable, but slows down: 14 % below the first minute after 3 min 20 s";
-
+        << Series(60, 30, false, std::nullopt) << none << VerdictKind::StableButSlows;
     // Each worker keeps its first error; the verdict names the earliest.
-    const std::vector<ComputationError> errors{{3, 900.0, 42, 41}, {5, 724.0, 42, 40}};
-    StabilitySummary unstable;
-    unstable.errorCount = 2;
-    QTest::newRow("unstable, the earliest error")
-        << VerdictKind::Unstable << unstable << errors << "en_US"
-        << "Unstable: logical processor 5 computed a wrong value after 12 min 04 s";
-    QTest::newRow("too short") << VerdictKind::TooShort << StabilitySummary{}
-                               << std::vector<ComputationError>{} << "en_US"
-                               << "Too short to judge";
+    QTest::newRow("unstable") << Series(90, 0, true, 0)
+                              << std::vector<ComputationError>{{3, 900.0, 42, 41},
+                                                               {5, 724.0, 42, 40}}
+                              << VerdictKind::Unstable;
+    QTest::newRow("too short") << Series(4, 0, true, 0) << none << VerdictKind::TooShort;
 }
 
+// In English the window's verdict is the engine's, word for word.
 void TestStabilityTexts::verdicts() {
-    QFETCH(VerdictKind, kind);
-    QFETCH(StabilitySummary, summary);
+    QFETCH(std::vector<SustainedSample>, samples);
     QFETCH(std::vector<ComputationError>, errors);
-    QFETCH(QString, locale);
-    QFETCH(QString, expected);
+    QFETCH(VerdictKind, kind);
+    const StabilityVerdict verdict = DecideVerdict(samples, errors);
+    QCOMPARE(verdict.kind, kind);
+    QCOMPARE(VerdictText(verdict, QLocale(QLocale::English, QLocale::UnitedStates)),
+             QString::fromStdString(verdict.text));
+}
+
+// Numbers follow the user's locale; the words come from the language file.
+void TestStabilityTexts::verdictInTheLocalesNumbers() {
     StabilityVerdict verdict;
-    verdict.kind = kind;
-    verdict.summary = summary;
-    QCOMPARE(VerdictText(verdict, errors, QLocale(locale)), expected);
+    verdict.kind = VerdictKind::StableButSlows;
+    verdict.percent = 14;
+    verdict.atSeconds = 200.9;
+    verdict.summary.clockFirstMhz = 3800;
+    verdict.summary.clockLowestMhz = 3100;
+    verdict.summary.throttleEvents = 1234;
+    QCOMPARE(VerdictText(verdict, QLocale(QLocale::German, QLocale::Germany)),
+             QString("Stable, but slows down: 14 % below the first minute after 3 min 20 s "
+                     "(clock 3.800 → 3.100 MHz, 1.234 throttle events)"));
+    verdict.kind = VerdictKind::Unstable;
+    verdict.processor = 5;
+    verdict.atSeconds = 724;
+    QCOMPARE(VerdictText(verdict, QLocale()),
+             QString("Unstable: logical processor 5 computed a wrong value after 12 min 04 s"));
 }
 
 void TestStabilityTexts::figuresBeforeTheFirstSample() {
@@ -166,8 +171,7 @@ void TestStabilityTexts::figuresBeforeTheFirstSample() {
     QCOMPARE(FiguresOf({}, {}, std::chrono::seconds(0), QLocale()).remaining,
              QString("Until stopped"));
     // A wrong value before the first sample is counted at once.
-    const LiveFigures early =
-        FiguresOf({}, {{0, 0.4, 1, 2}}, std::chrono::minutes(1), QLocale());
+    const LiveFigures early = FiguresOf({}, {{0, 0.4, 1, 2}}, std::chrono::minutes(1), QLocale());
     QCOMPARE(early.errors, QString("1"));
     QVERIFY(early.anyError);
 }
@@ -176,8 +180,8 @@ void TestStabilityTexts::figuresBeforeTheFirstSample() {
 void TestStabilityTexts::figuresOfASeries() {
     std::vector<SustainedSample> samples;
     for (int i = 1; i <= 90; ++i)
-        samples.push_back(Sample(i, i <= 60 ? 40e6 : 30e6, 3800 - i, 50.0 + (i % 20),
-                                 std::uint64_t(i / 10)));
+        samples.push_back(
+            Sample(i, i <= 60 ? 40e6 : 30e6, 3800 - i, 50.0 + (i % 20), std::uint64_t(i / 10)));
     const LiveFigures figures = FiguresOf(samples, {}, std::chrono::minutes(5), QLocale());
     const StabilitySummary summary = Summarise(samples, {});
     QCOMPARE(figures.elapsed, QString("1:30"));
@@ -192,8 +196,7 @@ void TestStabilityTexts::figuresOfASeries() {
     QCOMPARE(figures.errors, QString("0"));
     QVERIFY(!figures.anyError);
     // Past the planned duration the remaining time stays at nothing.
-    QCOMPARE(FiguresOf(samples, {}, std::chrono::minutes(1), QLocale()).remaining,
-             QString("0:00"));
+    QCOMPARE(FiguresOf(samples, {}, std::chrono::minutes(1), QLocale()).remaining, QString("0:00"));
 }
 
 void TestStabilityTexts::missingReadingsSaySo() {
@@ -213,8 +216,7 @@ void TestStabilityTexts::worthKeeping_data() {
     QTest::newRow("completed") << S::Completed << true << false << true;
     QTest::newRow("stopped with a sample") << S::Stopped << true << false << true;
     QTest::newRow("stopped before its first second") << S::Stopped << false << false << false;
-    QTest::newRow("a wrong value before the first second") << S::Completed << false << true
-                                                           << true;
+    QTest::newRow("a wrong value before the first second") << S::Completed << false << true << true;
     QTest::newRow("failed") << S::Failed << false << false << false;
 }
 
