@@ -1,7 +1,9 @@
 // Cost of the results history: one run kept, commit included (the window and
 // zentaro-cli keep one at the end of every run; target: a median of 5 ms or
 // less), and the newest-first page of 50 that the history window fetches, over
-// 100,000 kept runs; and a program's first call over as many.
+// 100,000 kept runs; and a program's first call over as many. Also a finished
+// one-hour stability test kept with its 3,600 samples (target: a median of 5 ms
+// or less), and its samples read back for the history window's chart.
 //
 //   build/bench/bench_history --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "history/historystore.h"
@@ -79,6 +81,71 @@ void BM_Record(benchmark::State& state) {
         state.SkipWithError("a run was not kept");
 }
 BENCHMARK(BM_Record)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An hour's stability test on 16 workers, every reading there but the
+// temperature on every tenth second: what the window keeps when a test ends.
+StabilityTest MakeStabilityTest(std::int64_t n, const std::string& machine) {
+    StabilityTest test;
+    test.startedUtcUs = 1'700'000'000'000'000 + n * 3'600'000'000;
+    test.testType = "Default";
+    test.workers = 16;
+    test.plannedSeconds = 3600;
+    test.elapsedSeconds = 3600.2;
+    test.chunkOperations = 25'000'000;
+    test.verdictKind = "slows-down";
+    test.verdictText = "Stable, but slows down: 14 % below the first minute after 3 min 20 s";
+    test.processorName = "Bench CPU @ 3.60GHz";
+    test.operatingSystem = "Debian GNU/Linux 12 (bookworm)";
+    test.programVersion = "1.0.0";
+    test.machineKey = machine;
+    for (int i = 0; i < 3600; ++i) {
+        zentaro::SustainedSample sample;
+        sample.elapsedSeconds = i + 1.0;
+        sample.operationsPerSecond = 1.6e9 - i * 1000.0;
+        sample.slowestWorkerPerSecond = 0.95e8;
+        sample.fastestWorkerPerSecond = 1.05e8;
+        sample.clockMhz = 3800 - i / 10;
+        if (i % 10 != 0)
+            sample.temperatureCelsius = 60.0 + i / 100.0;
+        sample.throttleEvents = std::uint64_t(i / 60);
+        test.samples.push_back(sample);
+    }
+    return test;
+}
+
+void BM_RecordStabilityHour(benchmark::State& state) {
+    ScratchFolder folder;
+    HistoryStore store(folder.File("results.sqlite"));
+    const std::string machine = MachineKeyOf("bench-machine");
+    StabilityTest test = MakeStabilityTest(0, machine);
+    std::int64_t n = 0;
+    bool ok = store.Open().done;
+    for (auto _ : state) {
+        test.startedUtcUs = 1'700'000'000'000'000 + n++ * 3'600'000'000;
+        ok = store.RecordStability(test).outcome.done && ok;
+    }
+    if (!ok)
+        state.SkipWithError("a stability test was not kept");
+}
+BENCHMARK(BM_RecordStabilityHour)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StabilitySamplesHour(benchmark::State& state) {
+    ScratchFolder folder;
+    HistoryStore store(folder.File("results.sqlite"));
+    const std::string machine = MachineKeyOf("bench-machine");
+    std::int64_t id = 0;
+    for (std::int64_t n = 0; n < 20; ++n)
+        id = store.RecordStability(MakeStabilityTest(n, machine)).value;
+    bool ok = id > 0;
+    for (auto _ : state) {
+        const auto samples = store.StabilitySamples(id);
+        ok = ok && samples.outcome.done && samples.value.size() == 3600;
+        benchmark::DoNotOptimize(samples.value.data());
+    }
+    if (!ok)
+        state.SkipWithError("the samples were not read whole");
+}
+BENCHMARK(BM_StabilitySamplesHour)->Unit(benchmark::kMillisecond);
 
 // arg 0: no filter; 1: this machine, one test type, single-core (the window's
 // filters); the second argument is the page's offset.

@@ -6,6 +6,7 @@
 #include "platform/machineidentity.h"
 #include "platform/settingslocation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -185,8 +186,9 @@ void BindRun(sql::Statement& insert, const Run& run) {
 
 // The filter's conditions, from fixed pieces of text: the values themselves are
 // bound as ?1 (test type), ?2 (single or multi), ?3 (machine key), so the
-// statement text never holds anything that came from outside.
-std::string Where(const Filter& filter) {
+// statement text never holds anything that came from outside. A stability test
+// has no core flag of its own: more than one worker is a multi-core one.
+std::string Where(const Filter& filter, bool stability = false) {
     std::string where;
     const auto add = [&](const char* condition) {
         where += where.empty() ? " WHERE " : " AND ";
@@ -195,7 +197,7 @@ std::string Where(const Filter& filter) {
     if (filter.testType)
         add("test_type = ?1");
     if (filter.multiCore)
-        add("multi_core = ?2");
+        add(stability ? "(workers > 1) = ?2" : "multi_core = ?2");
     if (filter.machineKey)
         add("machine_key = ?3");
     return where;
@@ -569,6 +571,318 @@ Answer<ImportCount> HistoryStore::Import(const std::vector<Run>& runs) {
         return answer;
     }
     answer.value = count;
+    answer.outcome.done = true;
+    return answer;
+}
+
+namespace {
+
+constexpr const char* kStabilityColumns =
+    "id, started_us, source, test_type, workers, planned_s, elapsed_s, chunk_operations, "
+    "stopped_by_user, verdict, verdict_text, processor, os, program_version, machine_key";
+
+StabilityTest ReadStabilityTest(const sql::Statement& row) {
+    StabilityTest test;
+    test.id = row.Int(0);
+    test.startedUtcUs = row.Int(1);
+    test.source = row.Text(2) == "cli" ? Source::CommandLine : Source::Window;
+    test.testType = row.Text(3);
+    test.workers = static_cast<int>(row.Int(4));
+    test.plannedSeconds = row.Int(5);
+    test.elapsedSeconds = row.Real(6);
+    test.chunkOperations = row.Int(7);
+    test.stoppedByUser = row.Int(8) != 0;
+    test.verdictKind = row.Text(9);
+    test.verdictText = row.Text(10);
+    test.processorName = row.Text(11);
+    test.operatingSystem = row.Text(12);
+    test.programVersion = row.Text(13);
+    test.machineKey = row.Text(14);
+    return test;
+}
+
+constexpr const char* kInsertStability =
+    "INSERT INTO stability_tests(started_us, source, test_type, workers, planned_s, elapsed_s, "
+    "chunk_operations, stopped_by_user, verdict, verdict_text, processor, os, program_version, "
+    "machine_key) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
+
+void BindStability(sql::Statement& insert, const StabilityTest& test) {
+    insert.Bind(1, test.startedUtcUs);
+    insert.Bind(2, std::string_view(test.source == Source::CommandLine ? "cli" : "window"));
+    insert.Bind(3, std::string_view(test.testType));
+    insert.Bind(4, std::int64_t{test.workers});
+    insert.Bind(5, test.plannedSeconds);
+    insert.Bind(6, test.elapsedSeconds);
+    insert.Bind(7, test.chunkOperations);
+    insert.Bind(8, std::int64_t{test.stoppedByUser ? 1 : 0});
+    insert.Bind(9, std::string_view(test.verdictKind));
+    insert.Bind(10, std::string_view(test.verdictText));
+    insert.Bind(11, std::string_view(test.processorName));
+    insert.Bind(12, std::string_view(test.operatingSystem));
+    insert.Bind(13, std::string_view(test.programVersion));
+    insert.Bind(14, std::string_view(test.machineKey));
+}
+
+// Samples go in many rows to a statement: an hour's 3,600 samples are 36
+// statements instead of 3,600. Nine parameters a row keep a batch within the
+// 999 parameters that every SQLite build takes.
+constexpr int kSampleColumns = 9;
+constexpr std::size_t kSamplesPerBatch = 100;
+
+std::string SampleInsert(std::size_t rows) {
+    std::string text = "INSERT INTO stability_samples(test_id, n, elapsed_s, ops_per_s, "
+                       "slowest_per_s, fastest_per_s, clock_mhz, temperature_c, "
+                       "throttle_events) VALUES";
+    for (std::size_t row = 0; row < rows; ++row)
+        text += row == 0 ? "(?,?,?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?,?,?)";
+    return text;
+}
+
+void BindSample(sql::Statement& insert, int first, std::int64_t testId, std::int64_t n,
+                const SustainedSample& sample) {
+    insert.Bind(first, testId);
+    insert.Bind(first + 1, n);
+    insert.Bind(first + 2, sample.elapsedSeconds);
+    insert.Bind(first + 3, sample.operationsPerSecond);
+    insert.Bind(first + 4, sample.slowestWorkerPerSecond);
+    insert.Bind(first + 5, sample.fastestWorkerPerSecond);
+    if (sample.clockMhz)
+        insert.Bind(first + 6, std::int64_t{*sample.clockMhz});
+    else
+        insert.BindNull(first + 6);
+    // A reading that is not a number is no reading.
+    if (sample.temperatureCelsius && std::isfinite(*sample.temperatureCelsius))
+        insert.Bind(first + 7, *sample.temperatureCelsius);
+    else
+        insert.BindNull(first + 7);
+    if (sample.throttleEvents)
+        insert.Bind(first + 8, static_cast<std::int64_t>(*sample.throttleEvents));
+    else
+        insert.BindNull(first + 8);
+}
+
+bool InsertSamples(sql::Connection& db, std::int64_t testId,
+                   const std::vector<SustainedSample>& samples) {
+    std::optional<sql::Statement> full;
+    std::size_t at = 0;
+    while (at < samples.size()) {
+        const std::size_t rows = std::min(kSamplesPerBatch, samples.size() - at);
+        std::optional<sql::Statement> rest;
+        sql::Statement* insert = nullptr;
+        if (rows == kSamplesPerBatch) {
+            if (!full)
+                full.emplace(db, SampleInsert(rows));
+            insert = &*full;
+            insert->Reset();
+        } else
+            insert = &rest.emplace(db, SampleInsert(rows));
+        if (!insert->ok())
+            return false;
+        for (std::size_t row = 0; row < rows; ++row, ++at)
+            BindSample(*insert, static_cast<int>(row) * kSampleColumns + 1, testId,
+                       static_cast<std::int64_t>(at), samples[at]);
+        if (insert->failed() || !insert->Run())
+            return false;
+    }
+    return true;
+}
+
+bool InsertErrors(sql::Connection& db, std::int64_t testId,
+                  const std::vector<ComputationError>& errors) {
+    if (errors.empty())
+        return true;
+    sql::Statement insert(db, "INSERT INTO stability_errors(test_id, n, worker, elapsed_s, "
+                              "expected, computed) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        insert.Reset();
+        insert.Bind(1, testId);
+        insert.Bind(2, static_cast<std::int64_t>(i));
+        insert.Bind(3, std::int64_t{errors[i].worker});
+        insert.Bind(4, errors[i].elapsedSeconds);
+        insert.Bind(5, static_cast<std::int64_t>(errors[i].expected));
+        insert.Bind(6, static_cast<std::int64_t>(errors[i].computed));
+        if (!insert.ok() || insert.failed() || !insert.Run())
+            return false;
+    }
+    return true;
+}
+
+// Why a test cannot be kept as it is; empty when it can.
+std::string WhyNotKept(const StabilityTest& test) {
+    if (!std::isfinite(test.elapsedSeconds) || test.elapsedSeconds < 0 || test.workers < 1)
+        return "it is not the record of a finished stability test.";
+    if (!VerdictKindNamed(test.verdictKind))
+        return "its verdict \"" + test.verdictKind + "\" is not one this program knows.";
+    for (const SustainedSample& sample : test.samples)
+        if (!std::isfinite(sample.elapsedSeconds) || !std::isfinite(sample.operationsPerSecond) ||
+            !std::isfinite(sample.slowestWorkerPerSecond) ||
+            !std::isfinite(sample.fastestWorkerPerSecond))
+            return "one of its samples is not a number.";
+    return {};
+}
+
+} // namespace
+
+Answer<std::int64_t> HistoryStore::RecordStability(const StabilityTest& test) {
+    Answer<std::int64_t> answer;
+    if (!Opened(*this, answer, kNotKept))
+        return answer;
+    Outcome& out = answer.outcome;
+    if (impl_->newer || impl_->options.readOnly) {
+        out.reason = std::string(kNotKept) + "the results history " + Quoted(path_) +
+                     (impl_->newer ? " was written by a newer version of Zentaro, and is only read"
+                                   : " is open for reading only") +
+                     ".";
+        return answer;
+    }
+    if (const std::string why = WhyNotKept(test); !why.empty()) {
+        out.reason = std::string(kNotKept) + why;
+        return answer;
+    }
+    sql::Connection& db = impl_->db;
+    sql::Statement insert(db, kInsertStability);
+    BindStability(insert, test);
+    if (insert.ok() && !insert.failed()) {
+        sql::Transaction transaction(db);
+        if (transaction.begun() && insert.Run()) {
+            const std::int64_t id = db.LastInsertId();
+            if (InsertSamples(db, id, test.samples) && InsertErrors(db, id, test.errors) &&
+                transaction.Commit()) {
+                answer.value = id;
+                out.done = true;
+                return answer;
+            }
+        }
+    }
+    if ((db.code() & 0xff) == SQLITE_CONSTRAINT) {
+        out.sameStartKept = true;
+        out.reason = std::string(kNotKept) +
+                     "a stability test of this machine with the same start time is kept already.";
+    } else
+        out.reason = std::string(kNotKept) + Why(db, path_) + ".";
+    if (IsDamage(db.code()))
+        db.Close(); // looked at again, and moved aside, at the next call
+    return answer;
+}
+
+Answer<std::vector<StabilityTest>> HistoryStore::StabilityTests(const Filter& filter, int limit,
+                                                                std::int64_t offset) {
+    Answer<std::vector<StabilityTest>> answer;
+    if (!Opened(*this, answer, kNotRead))
+        return answer;
+    sql::Connection& db = impl_->db;
+    const std::string text = std::string("SELECT ") + kStabilityColumns + " FROM stability_tests" +
+                             Where(filter, true) +
+                             " ORDER BY started_us DESC, id DESC LIMIT ?4 OFFSET ?5";
+    sql::Statement query(db, text);
+    BindFilter(query, filter);
+    query.Bind(4, std::int64_t{limit});
+    query.Bind(5, offset);
+    while (query.Step())
+        answer.value.push_back(ReadStabilityTest(query));
+    bool ok = query.ok() && !query.failed();
+    if (ok && !answer.value.empty()) {
+        sql::Statement errors(db, "SELECT worker, elapsed_s, expected, computed FROM "
+                                  "stability_errors WHERE test_id = ?1 ORDER BY n");
+        for (StabilityTest& test : answer.value) {
+            errors.Reset();
+            errors.Bind(1, test.id);
+            while (errors.Step())
+                test.errors.push_back({static_cast<unsigned>(errors.Int(0)), errors.Real(1),
+                                       static_cast<std::uint64_t>(errors.Int(2)),
+                                       static_cast<std::uint64_t>(errors.Int(3))});
+            if (!errors.ok() || errors.failed()) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (!ok) {
+        answer.value.clear();
+        answer.outcome.reason = std::string(kNotRead) + Why(db, path_) + ".";
+        return answer;
+    }
+    answer.outcome.done = true;
+    return answer;
+}
+
+Answer<std::int64_t> HistoryStore::StabilityCount(const Filter& filter) {
+    Answer<std::int64_t> answer;
+    if (!Opened(*this, answer, kNotRead))
+        return answer;
+    sql::Connection& db = impl_->db;
+    sql::Statement query(db, "SELECT count(*) FROM stability_tests" + Where(filter, true));
+    BindFilter(query, filter);
+    if (!query.Step()) {
+        answer.outcome.reason = std::string(kNotRead) + Why(db, path_) + ".";
+        return answer;
+    }
+    answer.value = query.Int(0);
+    answer.outcome.done = true;
+    return answer;
+}
+
+Answer<std::vector<SustainedSample>> HistoryStore::StabilitySamples(std::int64_t id) {
+    Answer<std::vector<SustainedSample>> answer;
+    if (!Opened(*this, answer, kNotRead))
+        return answer;
+    sql::Connection& db = impl_->db;
+    sql::Statement query(db, "SELECT elapsed_s, ops_per_s, slowest_per_s, fastest_per_s, "
+                             "clock_mhz, temperature_c, throttle_events FROM stability_samples "
+                             "WHERE test_id = ?1 ORDER BY n");
+    query.Bind(1, id);
+    while (query.Step()) {
+        SustainedSample sample;
+        sample.elapsedSeconds = query.Real(0);
+        sample.operationsPerSecond = query.Real(1);
+        sample.slowestWorkerPerSecond = query.Real(2);
+        sample.fastestWorkerPerSecond = query.Real(3);
+        if (!query.IsNull(4))
+            sample.clockMhz = static_cast<int>(query.Int(4));
+        if (!query.IsNull(5))
+            sample.temperatureCelsius = query.Real(5);
+        if (!query.IsNull(6))
+            sample.throttleEvents = static_cast<std::uint64_t>(query.Int(6));
+        answer.value.push_back(sample);
+    }
+    if (!query.ok() || query.failed()) {
+        answer.value.clear();
+        answer.outcome.reason = std::string(kNotRead) + Why(db, path_) + ".";
+        return answer;
+    }
+    answer.outcome.done = true;
+    return answer;
+}
+
+Answer<int> HistoryStore::DeleteStability(const std::vector<std::int64_t>& ids) {
+    Answer<int> answer;
+    if (!OpenedForChange(answer))
+        return answer;
+    sql::Connection& db = impl_->db;
+    sql::Statement remove(db, "DELETE FROM stability_tests WHERE id = ?1");
+    sql::Statement samples(db, "DELETE FROM stability_samples WHERE test_id = ?1");
+    sql::Statement errors(db, "DELETE FROM stability_errors WHERE test_id = ?1");
+    int deleted = 0;
+    std::optional<sql::Transaction> transaction;
+    if (remove.ok() && samples.ok() && errors.ok())
+        transaction.emplace(db);
+    bool ok = transaction && transaction->begun();
+    for (std::size_t i = 0; ok && i < ids.size(); ++i) {
+        remove.Reset();
+        remove.Bind(1, ids[i]);
+        ok = remove.Run();
+        deleted += ok ? db.Changes() : 0;
+        for (sql::Statement* rows : {&samples, &errors}) {
+            rows->Reset();
+            rows->Bind(1, ids[i]);
+            ok = ok && rows->Run();
+        }
+    }
+    if (!ok || !transaction->Commit()) {
+        answer.outcome.reason = std::string(kNotChanged) + Why(db, path_) + ".";
+        return answer;
+    }
+    answer.value = deleted;
     answer.outcome.done = true;
     return answer;
 }

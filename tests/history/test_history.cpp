@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 #include <sqlite3.h>
 
 using namespace zentaro::history;
@@ -105,6 +106,41 @@ bool MakeHistory(const QString& path, int n, bool wal = false) {
            (wal || raw.Exec("PRAGMA journal_mode = DELETE"));
 }
 
+// A finished stability test of n samples: each reading there on every other
+// sample only, so that a missing one sits between kept ones.
+StabilityTest SampleStability(qint64 started, int samples = 3, const std::string& type = "Default",
+                              int workers = 8,
+                              const std::string& machine = MachineKeyOf("machine-a")) {
+    StabilityTest test;
+    test.startedUtcUs = started;
+    test.source = Source::Window;
+    test.testType = type;
+    test.workers = workers;
+    test.plannedSeconds = 600;
+    test.elapsedSeconds = samples;
+    test.chunkOperations = 25'000'000;
+    test.verdictKind = "stable";
+    test.verdictText = "Stable: no errors, speed held within 2 %";
+    test.processorName = "Test CPU @ 3.60GHz";
+    test.operatingSystem = "Debian GNU/Linux 12";
+    test.programVersion = "1.2.3";
+    test.machineKey = machine;
+    for (int i = 0; i < samples; ++i) {
+        zentaro::SustainedSample sample;
+        sample.elapsedSeconds = i + 1.0;
+        sample.operationsPerSecond = 8.0e8 - i;
+        sample.slowestWorkerPerSecond = 0.9e8;
+        sample.fastestWorkerPerSecond = 1.1e8;
+        if (i % 2 == 0) {
+            sample.clockMhz = 3800 - i;
+            sample.temperatureCelsius = 60.5 + i;
+            sample.throttleEvents = std::uint64_t(i);
+        }
+        test.samples.push_back(sample);
+    }
+    return test;
+}
+
 // The program that records one run (record_one.cpp), built beside the test.
 QString RecorderProgram() {
     return QCoreApplication::applicationDirPath() +
@@ -147,9 +183,16 @@ private slots:
     void previousOfTheSameKind();
     void deleteAndImport();
     void migratesTheFirstLayout();
+    void migratesTheSecondLayout();
+    void keepsAStabilityTest();
+    void stabilityTestsNewestFirst();
+    void deletesAStabilityTestWithItsRows();
+    void refusesAStabilityTest_data();
+    void refusesAStabilityTest();
 
     void lockedPastTheTimeout();
     void diskFull();
+    void diskFullKeepsNoHalfStabilityTest();
     void readOnly_data();
     void readOnly();
     void damaged_data();
@@ -415,6 +458,181 @@ void TestHistory::migratesTheFirstLayout() {
              qint64(3));
 }
 
+// A history of the second layout keeps its runs and takes stability tests.
+void TestHistory::migratesTheSecondLayout() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("results.sqlite");
+    {
+        RawDatabase raw(path);
+        QVERIFY(raw.Exec(ReadAll(QStringLiteral(ZENTARO_TEST_DATA "/history/schema-v2.sql"))));
+    }
+    HistoryStore store(path.toStdString());
+    const auto rows = store.Runs({}, 10);
+    QVERIFY2(rows.outcome.done, rows.outcome.reason.c_str());
+    QCOMPARE(rows.value.size(), std::size_t(3));
+    QCOMPARE(rows.value[0].machineKey, std::string("key-two"));
+    QCOMPARE(rows.value[0].baseClockMhz, -1);
+    QCOMPARE(rows.value[1].testType, std::string("Bitwise Logic"));
+    QCOMPARE(rows.value[1].kernel, std::string("6.1.0-18-amd64"));
+    QCOMPARE(rows.value[1].warnings,
+             (std::vector<std::string>{"The power supply is the battery.",
+                                       "Another program takes 40 % of the processor."}));
+    QCOMPARE(rows.value[2].operationsPerSecond, 400000000.0);
+    QCOMPARE(store.Count({std::nullopt, std::nullopt, std::string("key-one")}).value, qint64(2));
+    QCOMPARE(store.StabilityCount({}).value, qint64(0));
+
+    const auto kept = store.RecordStability(SampleStability(1'720'000'000'000'000));
+    QVERIFY2(kept.outcome.done, kept.outcome.reason.c_str());
+    QCOMPARE(store.StabilitySamples(kept.value).value.size(), std::size_t(3));
+    QCOMPARE(RawDatabase(path).Int("PRAGMA user_version"), qint64(HistoryStore::kSchemaVersion));
+}
+
+void TestHistory::keepsAStabilityTest() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("results.sqlite");
+    StabilityTest test = SampleStability(1'733'000'000'123'456, 5, "Trigonometric", 16);
+    test.source = Source::CommandLine;
+    test.plannedSeconds = 0;
+    test.elapsedSeconds = 4.987654321;
+    test.stoppedByUser = true;
+    test.verdictKind = "unstable";
+    test.verdictText = "Unstable: logical processor 5 computed a wrong value after 0 min 03 s";
+    test.processorName = "Prozessor „Schnell“ 'x'); DROP TABLE stability_tests; --";
+    // Beyond the signed 64-bit range: kept whole all the same.
+    test.errors = {{5, 3.25, 0xFFFF'FFFF'FFFF'FFFFull, 0x8000'0000'0000'0001ull}, {0, 4.5, 7, 0}};
+    // A count of 0 is a reading, not a missing one.
+    test.samples[1].throttleEvents = 0;
+    test.samples[3].throttleEvents = 0xFFFF'FFFF'FFFF'FFF0ull;
+    test.samples[4].temperatureCelsius = -12.75;
+
+    const auto kept = HistoryStore(path.toStdString()).RecordStability(test);
+    QVERIFY2(kept.outcome.done, kept.outcome.reason.c_str());
+    QVERIFY(kept.value > 0);
+
+    // Read by a store of its own, as the window reads what zentaro-cli kept.
+    HistoryStore reader(path.toStdString());
+    const auto listed = reader.StabilityTests({}, 10);
+    QVERIFY2(listed.outcome.done, listed.outcome.reason.c_str());
+    QCOMPARE(listed.value.size(), std::size_t(1));
+    test.id = kept.value;
+    StabilityTest withoutSamples = test;
+    withoutSamples.samples.clear();
+    QVERIFY(listed.value[0] == withoutSamples);
+    const auto samples = reader.StabilitySamples(kept.value);
+    QVERIFY2(samples.outcome.done, samples.outcome.reason.c_str());
+    QVERIFY(samples.value == test.samples);
+    // A stability test is not a benchmark run.
+    QCOMPARE(reader.Count({}).value, qint64(0));
+
+    RawDatabase raw(path);
+    QCOMPARE(raw.Int("SELECT count(*) FROM stability_samples WHERE clock_mhz IS NULL"), qint64(2));
+    QCOMPARE(raw.Int("SELECT count(*) FROM stability_samples WHERE temperature_c IS NULL"),
+             qint64(2));
+    QCOMPARE(raw.Int("SELECT count(*) FROM stability_samples WHERE throttle_events IS NULL"),
+             qint64(0));
+    QCOMPARE(raw.Int("SELECT count(*) FROM stability_samples WHERE throttle_events = 0"),
+             qint64(2));
+    QCOMPARE(reader.StabilitySamples(kept.value + 1).value.size(), std::size_t(0));
+}
+
+void TestHistory::stabilityTestsNewestFirst() {
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath("results.sqlite").toStdString());
+    const std::string a = MachineKeyOf("machine-a"), b = MachineKeyOf("machine-b");
+    QVERIFY(store.Record(SampleRun(25)).outcome.done);
+    // Kept out of order: the order comes from the start times.
+    for (const StabilityTest& test :
+         {SampleStability(30, 2, "Default", 8, a), SampleStability(10, 2, "Default", 1, a),
+          SampleStability(50, 2, "Bitwise Logic", 8, b), SampleStability(20, 2, "Default", 8, b),
+          SampleStability(40, 2, "Default", 1, a)})
+        QVERIFY(store.RecordStability(test).outcome.done);
+
+    const auto starts = [&](const Filter& filter, int limit, qint64 offset) {
+        QList<qint64> out;
+        for (const StabilityTest& test : store.StabilityTests(filter, limit, offset).value) {
+            out << test.startedUtcUs;
+            if (!test.samples.empty())
+                out << -1; // a listing comes without samples
+        }
+        return out;
+    };
+    QCOMPARE(starts({}, 100, 0), (QList<qint64>{50, 40, 30, 20, 10}));
+    QCOMPARE(starts({}, 2, 3), (QList<qint64>{20, 10}));
+    QCOMPARE(starts({"Default", std::nullopt, std::nullopt}, 100, 0),
+             (QList<qint64>{40, 30, 20, 10}));
+    QCOMPARE(starts({"Default", true, std::nullopt}, 100, 0), (QList<qint64>{30, 20}));
+    QCOMPARE(starts({std::nullopt, false, a}, 100, 0), (QList<qint64>{40, 10}));
+    QCOMPARE(starts({std::nullopt, std::nullopt, b}, 1, 1), QList<qint64>{20});
+    QCOMPARE(store.StabilityCount({}).value, qint64(5));
+    QCOMPARE(store.StabilityCount({"Default", true, b}).value, qint64(1));
+    QCOMPARE(store.Count({}).value, qint64(1));
+}
+
+void TestHistory::deletesAStabilityTestWithItsRows() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("results.sqlite");
+    HistoryStore store(path.toStdString());
+    std::vector<std::int64_t> ids;
+    for (int i = 1; i <= 3; ++i) {
+        StabilityTest test = SampleStability(i * 10, 4);
+        test.errors = {{1, 2.0, 10, 11}};
+        ids.push_back(store.RecordStability(test).value);
+    }
+    const std::int64_t run = store.Record(SampleRun(10)).value;
+    const auto deleted = store.DeleteStability({ids[0], ids[2], 999'999});
+    QVERIFY2(deleted.outcome.done, deleted.outcome.reason.c_str());
+    QCOMPARE(deleted.value, 2);
+    QCOMPARE(store.StabilityCount({}).value, qint64(1));
+    QCOMPARE(store.StabilitySamples(ids[1]).value.size(), std::size_t(4));
+    RawDatabase raw(path);
+    QCOMPARE(raw.Int("SELECT count(*) FROM stability_samples"), qint64(4));
+    QCOMPARE(raw.Int("SELECT count(*) FROM stability_errors"), qint64(1));
+    // The runs are another table: the same number there means another row.
+    QCOMPARE(store.Count({}).value, qint64(1));
+    QCOMPARE(store.Runs({}, 1).value.at(0).id, run);
+}
+
+void TestHistory::refusesAStabilityTest_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("same start") << "same start"
+                                << "same start time is kept already";
+    QTest::newRow("unknown verdict") << "verdict"
+                                     << "is not one this program knows";
+    QTest::newRow("no workers") << "workers"
+                                << "not the record of a finished stability test";
+    QTest::newRow("elapsed not a number") << "elapsed"
+                                          << "not the record of a finished";
+    QTest::newRow("speed not a number") << "speed"
+                                        << "one of its samples is not a number";
+}
+
+void TestHistory::refusesAStabilityTest() {
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath("results.sqlite").toStdString());
+    QVERIFY(store.RecordStability(SampleStability(10)).outcome.done);
+    StabilityTest test = SampleStability(fault == "same start" ? 10 : 20);
+    if (fault == "verdict")
+        test.verdictKind = "fine";
+    else if (fault == "workers")
+        test.workers = 0;
+    else if (fault == "elapsed")
+        test.elapsedSeconds = std::numeric_limits<double>::quiet_NaN();
+    else if (fault == "speed")
+        test.samples[1].operationsPerSecond = std::numeric_limits<double>::infinity();
+    const auto kept = store.RecordStability(test);
+    QVERIFY(!kept.outcome.done);
+    QVERIFY2(kept.outcome.reason.starts_with("The result could not be kept: "),
+             kept.outcome.reason.c_str());
+    QVERIFY2(kept.outcome.reason.find(reason.toStdString()) != std::string::npos,
+             kept.outcome.reason.c_str());
+    QCOMPARE(kept.outcome.sameStartKept, fault == "same start");
+    QCOMPARE(store.StabilityCount({}).value, qint64(1));
+    QCOMPARE(store.StabilitySamples(kept.value).value.size(), std::size_t(0));
+}
+
 // Another program holds the write lock longer than the store waits.
 void TestHistory::lockedPastTheTimeout() {
     QTemporaryDir dir;
@@ -452,6 +670,23 @@ void TestHistory::diskFull() {
              kept.outcome.reason.c_str());
     // Nothing of it is left half kept.
     QCOMPARE(store.Count({}).value, qint64(1));
+}
+
+// An hour's samples that do not fit: none of them, nor the test, is kept.
+void TestHistory::diskFullKeepsNoHalfStabilityTest() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("results.sqlite");
+    QVERIFY(MakeHistory(path, 1));
+    const qint64 pages = RawDatabase(path).Int("PRAGMA page_count");
+    HistoryStore store(path.toStdString(), StoreOptions{.maxPageCount = pages + 8});
+    const auto kept = store.RecordStability(SampleStability(2, 3600));
+    QVERIFY(!kept.outcome.done);
+    QVERIFY2(kept.outcome.reason.find(" is full.") != std::string::npos,
+             kept.outcome.reason.c_str());
+    QCOMPARE(store.StabilityCount({}).value, qint64(0));
+    QCOMPARE(RawDatabase(path).Int("SELECT count(*) FROM stability_samples"), qint64(0));
+    // A short one still fits.
+    QVERIFY(store.RecordStability(SampleStability(3, 10)).outcome.done);
 }
 
 void TestHistory::readOnly_data() {
@@ -615,6 +850,11 @@ void TestHistory::newerVersionIsOnlyRead() {
              kept.outcome.reason.c_str());
     QVERIFY(!store.Delete({rows.value[0].id}).outcome.done);
     QVERIFY(!store.Import({SampleRun(4)}).outcome.done);
+    QVERIFY(store.StabilityTests({}, 10).outcome.done);
+    const auto stability = store.RecordStability(SampleStability(5));
+    QVERIFY(!stability.outcome.done);
+    QVERIFY(stability.outcome.newerVersion);
+    QVERIFY(!store.DeleteStability({1}).outcome.done);
     QCOMPARE(ReadAll(path), before);
     QCOMPARE(RawDatabase(path).Int("PRAGMA user_version"), qint64(99));
 }

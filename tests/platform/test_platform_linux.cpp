@@ -10,6 +10,7 @@
 #include "platform/linux/versionresource_linux.h"
 #include "platform/processortopology.h"
 #include "platform/registry.h"
+#include "platform/temperature.h"
 #include "platform/versionblock.h"
 #include "support/elffixture.h"
 #include "support/filetree.h"
@@ -17,6 +18,8 @@
 
 #include <QTest>
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +92,9 @@ private slots:
     void liveKernelRelease();
     void physicalCores_data();
     void physicalCores();
+    void temperature_data();
+    void temperature();
+    void temperatureReadsAfresh();
 
 private:
     QString Root() const {
@@ -696,6 +702,123 @@ void TestPlatformLinux::physicalCores() {
     QVERIFY(testing::FinishesInTime(
         [&] { got = CreateProcessorTopology(root.toStdString())->PhysicalCores(); }, fifos));
     QCOMPARE(got ? int(*got) : -1, cores);
+}
+
+// The processor's sensor among the machine's: the fixture machines of
+// tests/data/sensors (an AMD and an Intel desktop, one with thermal zones only,
+// a virtual machine), and trees written here for each rule and fault.
+void TestPlatformLinux::temperature_data() {
+    QTest::addColumn<QStringList>("tree"); // or one entry "sensors:<name>" of tests/data/sensors
+    QTest::addColumn<double>("celsius");   // NaN: none
+    QTest::addColumn<QString>("sensor");
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const QString hwmon = "sys/class/hwmon/hwmon", zone = "sys/class/thermal/thermal_zone";
+    auto device = [&](int n, const QString& name, const QStringList& inputs) {
+        QStringList tree{hwmon + QString::number(n) + "/name=" + name + "\\n"};
+        for (int i = 0; i < inputs.size(); ++i) {
+            const QStringList parts = inputs[i].split('|'); // value or label|value
+            const QString stem = hwmon + QString::number(n) + "/temp" + QString::number(i + 1);
+            if (parts.size() == 2)
+                tree << stem + "_label=" + parts[0] + "\\n";
+            tree << stem + "_input=" + parts.last() + (parts.last() == "<fifo>" ? "" : "\\n");
+        }
+        return tree;
+    };
+    auto thermal = [&](int n, const QString& type, const QString& milli) {
+        return QStringList{zone + QString::number(n) + "/type=" + type + "\\n",
+                           zone + QString::number(n) + "/temp=" + milli + "\\n"};
+    };
+    QTest::newRow("AMD: Tdie before Tctl")
+        << QStringList{"sensors:k10temp"} << 61.25 << "k10temp Tdie";
+    QTest::newRow("Intel: the package")
+        << QStringList{"sensors:coretemp"} << 54.0 << "coretemp Package id 0";
+    QTest::newRow("thermal zones only: the package's")
+        << QStringList{"sensors:thermal-zone-only"} << 48.5 << "x86_pkg_temp";
+    QTest::newRow("virtual machine") << QStringList{"sensors:none"} << none << "";
+    QTest::newRow("nothing at all") << QStringList{"sys/"} << none << "";
+
+    QTest::newRow("AMD: Tctl only")
+        << device(0, "k10temp", {"Tctl|68125", "Tccd1|60000"}) << 68.125 << "k10temp Tctl";
+    QTest::newRow("AMD: an older driver names nothing")
+        << device(0, "k10temp", {"43500"}) << 43.5 << "k10temp";
+    QTest::newRow("zenpower") << device(0, "zenpower", {"Tdie|50000", "Tctl|60000"}) << 50.0
+                              << "zenpower Tdie";
+    QTest::newRow("board: cpu_thermal")
+        << device(0, "cpu_thermal", {"47236"}) << 47.236 << "cpu_thermal";
+    // hwmon10 comes after hwmon2, not before it.
+    QTest::newRow("two packages: the first") << device(10, "coretemp", {"Package id 1|70000"}) +
+                                                    device(2, "coretemp", {"Package id 0|40000"})
+                                             << 40.0 << "coretemp Package id 0";
+    QTest::newRow("cores without a package: the zone")
+        << device(0, "coretemp", {"Core 0|52000"}) + thermal(0, "x86_pkg_temp", "51000") << 51.0
+        << "x86_pkg_temp";
+    QTest::newRow("the firmware's zone last")
+        << thermal(0, "acpitz", "27800") + thermal(1, "iwlwifi_1", "35000") << 27.8 << "acpitz";
+    QTest::newRow("a package zone before the firmware's")
+        << thermal(0, "acpitz", "27800") + thermal(1, "x86_pkg_temp", "63000") << 63.0
+        << "x86_pkg_temp";
+    QTest::newRow("other devices only")
+        << device(0, "nvme", {"Composite|38850"}) + device(1, "amdgpu", {"edge|50000"}) << none
+        << "";
+    QTest::newRow("below zero") << device(0, "cpu_thermal", {"-5250"}) << -5.25 << "cpu_thermal";
+    // A sensor that answers nonsense is no reading, and no other one stands in.
+    QTest::newRow("too hot to be true")
+        << device(0, "k10temp", {"Tctl|255000"}) + thermal(0, "acpitz", "30000") << none
+        << "k10temp Tctl";
+    QTest::newRow("too cold to be true")
+        << device(0, "cpu_thermal", {"-273150"}) << none << "cpu_thermal";
+    // One that cannot be read is passed over.
+    QTest::newRow("unreadable input: the next")
+        << device(0, "k10temp", {"Tctl|<fifo>"}) + thermal(0, "acpitz", "30000") << 30.0
+        << "acpitz";
+    QTest::newRow("not a number") << device(0, "coretemp", {"Package id 0|hot"}) +
+                                         thermal(0, "x86_pkg_temp", "<fifo>")
+                                  << none << "";
+}
+
+void TestPlatformLinux::temperature() {
+    QFETCH(QStringList, tree);
+    QFETCH(double, celsius);
+    QFETCH(QString, sensor);
+    QString root = Root();
+    QStringList fifos;
+    if (tree.size() == 1 && tree[0].startsWith("sensors:"))
+        root = QStringLiteral(ZENTARO_TEST_DATA "/sensors/") + tree[0].mid(8);
+    else
+        QVERIFY(BuildTree(root, tree, &fifos));
+    const auto source = CreateTemperatureSource(root.toStdString());
+    std::optional<double> got;
+    std::string name;
+    QVERIFY(testing::FinishesInTime(
+        [&] {
+            got = source->ProcessorTemperature();
+            name = source->SensorName();
+        },
+        fifos));
+    if (std::isnan(celsius))
+        QVERIFY2(!got, QByteArray::number(got.value_or(0)).constData());
+    else {
+        QVERIFY(got.has_value());
+        QCOMPARE(*got, celsius);
+    }
+    QCOMPARE(QString::fromStdString(name), sensor);
+}
+
+// Each call reads the sensor again, and looks for it again: a driver loaded
+// while the program runs is found at the next call.
+void TestPlatformLinux::temperatureReadsAfresh() {
+    const QString root = Root();
+    QVERIFY(BuildTree(root, {"sys/class/thermal/thermal_zone0/type=acpitz\\n",
+                             "sys/class/thermal/thermal_zone0/temp=30000\\n"}));
+    const auto source = CreateTemperatureSource(root.toStdString());
+    QCOMPARE(source->ProcessorTemperature().value_or(0), 30.0);
+    QVERIFY(WriteText(root + "/sys/class/thermal/thermal_zone0/temp", "31500\n"));
+    QCOMPARE(source->ProcessorTemperature().value_or(0), 31.5);
+    QVERIFY(BuildTree(root, {"sys/class/hwmon/hwmon0/name=k10temp\\n",
+                             "sys/class/hwmon/hwmon0/temp1_label=Tctl\\n",
+                             "sys/class/hwmon/hwmon0/temp1_input=72000\\n"}));
+    QCOMPARE(source->ProcessorTemperature().value_or(0), 72.0);
+    QCOMPARE(source->SensorName(), std::string("k10temp Tctl"));
 }
 
 QTEST_GUILESS_MAIN(TestPlatformLinux)

@@ -27,6 +27,7 @@
 #include "platform/windows/machineidentity_windows.h"
 #include "platform/windows/registry_windows.h"
 #include "platform/windows/restarter_windows.h"
+#include "platform/windows/temperature_windows.h"
 #include "platform/windows/text_windows.h"
 #include "sysinfo/processorinfo.h"
 
@@ -39,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <objbase.h>
 #include <optional>
@@ -211,6 +213,8 @@ private slots:
     void clock_speed_failures_data();
     void clock_speed_failures();
     void clock_speed_leaves_com_as_found();
+    // processor temperature through WMI
+    void temperature_answers_in_time();
     // version resources through the system's version API
     void own_version_resource();
     void first_translations_table();
@@ -446,6 +450,28 @@ void TestPlatformWindows::clock_speed_leaves_com_as_found() {
     QVERIFY(withoutCom >= 0);
     QCOMPARE(after, S_OK); // S_FALSE or a mode change would mean it was left on
     QVERIFY(inApartment >= 0);
+}
+
+// ---- processor temperature through WMI
+
+// The thermal zone needs rights and firmware that Wine and many machines lack:
+// either answer will do, a sane one, and soon. A query stuck past the deadline
+// fails the test instead of hanging it (its thread is left to the process's end).
+void TestPlatformWindows::temperature_answers_in_time() {
+    auto answer = std::make_shared<std::promise<std::optional<double>>>();
+    std::future<std::optional<double>> reading = answer->get_future();
+    std::thread([answer] {
+        answer->set_value(platform::CreateTemperatureSource()->ProcessorTemperature());
+    }).detach();
+    QVERIFY2(reading.wait_for(std::chrono::seconds(30)) == std::future_status::ready,
+             "the temperature query did not answer within 30 s");
+    const std::optional<double> celsius = reading.get();
+    if (celsius)
+        QVERIFY2(*celsius >= -40 && *celsius <= 150, QByteArray::number(*celsius).constData());
+    // A query that cannot succeed answers nothing rather than a made-up figure.
+    platform::windows_impl::WmiClockQuery broken = platform::windows_impl::ThermalZoneQuery();
+    broken.nameSpace = L"root\\ZentaroNoNamespace";
+    QVERIFY(!platform::windows_impl::WmiTemperature(broken).ProcessorTemperature());
 }
 
 // ---- version resources through the system's version API

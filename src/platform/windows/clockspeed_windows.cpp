@@ -119,32 +119,32 @@ IDispatch* ObjectOf(const Variant& v) {
     return (*v).vt == VT_DISPATCH ? (*v).pdispVal : nullptr;
 }
 
-int Query(const WmiClockQuery& q) {
+std::optional<long> Query(const WmiClockQuery& q) {
     CLSID locatorClass{};
     if (FAILED(::CLSIDFromProgID(q.locator.c_str(), &locatorClass)))
-        return -1; // not registered
+        return std::nullopt; // not registered
     Ref<IDispatch> locator;
     if (FAILED(::CoCreateInstance(locatorClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                   IID_IDispatch, reinterpret_cast<void**>(locator.out()))))
-        return -1;
+        return std::nullopt;
 
     const TextArgument server(q.server), nameSpace(q.nameSpace), query(q.query);
     if (!server.ok() || !nameSpace.ok() || !query.ok())
-        return -1;
+        return std::nullopt;
     Variant services;
     if (!Invoke(locator.get(), L"ConnectServer", DISPATCH_METHOD, {server.get(), nameSpace.get()},
                 services))
-        return -1;
+        return std::nullopt;
     Variant items;
     if (!Invoke(ObjectOf(services), L"ExecQuery", DISPATCH_METHOD, {query.get()}, items))
-        return -1;
+        return std::nullopt;
 
     // The collection's enumerator, its _NewEnum member.
     IDispatch* collection = ObjectOf(items);
     Variant enumerator;
     if (!collection || !InvokeId(collection, DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
                                  {}, enumerator))
-        return -1;
+        return std::nullopt;
     IUnknown* unknown = nullptr;
     if ((*enumerator).vt == VT_UNKNOWN)
         unknown = (*enumerator).punkVal;
@@ -153,36 +153,41 @@ int Query(const WmiClockQuery& q) {
     Ref<IEnumVARIANT> each;
     if (!unknown ||
         FAILED(unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(each.out()))))
-        return -1;
+        return std::nullopt;
 
-    // The first processor only; S_FALSE means none came.
+    // The first item only (the first processor, the first zone); S_FALSE means
+    // none came.
     Variant item;
     ULONG fetched = 0;
     if (each->Next(1, item.get(), &fetched) != S_OK || fetched != 1)
-        return -1;
+        return std::nullopt;
     // A property read as automation clients make it: as a method or a
     // property, whichever the object has.
     Variant speed;
     if (!Invoke(ObjectOf(item), q.property.c_str(), DISPATCH_METHOD | DISPATCH_PROPERTYGET, {},
                 speed))
-        return -1;
+        return std::nullopt;
     if ((*speed).vt == VT_NULL || (*speed).vt == VT_EMPTY)
-        return -1;
+        return std::nullopt;
     Variant number;
     if (FAILED(::VariantChangeType(number.get(), speed.get(), 0, VT_I4)))
-        return -1;
-    return static_cast<int>((*number).lVal);
+        return std::nullopt;
+    return static_cast<long>((*number).lVal);
 }
 
 } // namespace
 
-int WmiClockSpeed::QueryCurrentClockSpeed() noexcept {
+std::optional<long> FirstWmiNumber(const WmiClockQuery& query) noexcept {
     try {
         const Apartment apartment;
-        return Query(query_);
+        return Query(query);
     } catch (...) {
-        return -1; // out of memory while building the call
+        return std::nullopt; // out of memory while building the call
     }
+}
+
+int WmiClockSpeed::QueryCurrentClockSpeed() noexcept {
+    return static_cast<int>(FirstWmiNumber(query_).value_or(-1));
 }
 
 } // namespace windows_impl

@@ -2,6 +2,7 @@
 
 #include "platform/clockspeed.h"
 
+#include <optional>
 #include <string>
 
 namespace zentaro::platform::windows_impl {
@@ -15,6 +16,12 @@ struct WmiClockQuery {
     std::wstring query = L"SELECT CurrentClockSpeed FROM Win32_Processor";
     std::wstring property = L"CurrentClockSpeed";
 };
+
+// What the query's first item holds in its property, as a 32-bit integer:
+// one complete cycle as WmiClockSpeed describes it; std::nullopt on any failure
+// on the way, no item, or an empty (null) property. Other sources that ask WMI
+// for one number (the temperature) use it with a query of their own.
+std::optional<long> FirstWmiNumber(const WmiClockQuery& query) noexcept;
 
 // One complete create-connect-query-release cycle per call, through late-bound
 // automation (methods and properties called by name): the locator object, its
