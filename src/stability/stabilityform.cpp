@@ -1,5 +1,6 @@
 #include "stability/stabilityform.h"
 
+#include "engine/resulttext.h"
 #include "engine/verdict.h"
 #include "history/historystore.h"
 #include "i18n/catalogue.h"
@@ -98,6 +99,19 @@ TStabilityForm::TStabilityForm(StabilityFormEnvironment environment, QWidget* pa
     for (int minutes : kDurationMinutes)
         ui->ComboDuration->addItem(DurationChoiceText(minutes), minutes);
     ui->ComboDuration->setCurrentIndex(ui->ComboDuration->findData(10));
+
+    // The figures' column is as wide as its widest usual figure from the
+    // start, so the chart does not move as the figures change.
+    const QString widest = QString::fromStdString(SpeedText(8888.88e6, "."));
+    const int figureWidth =
+        std::max(fontMetrics().horizontalAdvance(widest),
+                 fontMetrics().horizontalAdvance(
+                     TranslateText(QStringLiteral("%1, highest %2"))
+                         .arg(QStringLiteral("88 °C"), QStringLiteral("88 °C"))));
+    for (QLabel* figure : {ui->LabelElapsed, ui->LabelRemaining, ui->LabelSpeedNow,
+                           ui->LabelSpeedFirstMinute, ui->LabelSpeedLowest, ui->LabelClockNow,
+                           ui->LabelTemperature, ui->LabelThrottle, ui->LabelErrors})
+        figure->setMinimumWidth(figureWidth);
 
     ui->Chart->setXKind(widgets::ChartXKind::Elapsed);
     ClearChart();
