@@ -2,6 +2,7 @@
 
 #include "engine/callqueue.h"
 #include "runwait.h"
+#include "stability.h"
 #include "terminaltext.h"
 
 #include <algorithm>
@@ -20,21 +21,6 @@ namespace {
 
 int InterruptStatus(const Environment& env) {
     return env.console ? env.console->InterruptStatus() : 0;
-}
-
-// Writes and flushes at once, so that output that cannot be written (a full
-// disk, a closed descriptor) is noticed here and not lost at exit.
-bool Emit(std::ostream& out, const std::string& text, std::ostream& err) {
-    errno = 0;
-    out << text;
-    out.flush();
-    if (out)
-        return true;
-    const int reason = errno;
-    err << "zentaro-cli: cannot write the output: "
-        << TerminalText(reason != 0 ? std::strerror(reason) : "the output stream failed") << "\n"
-        << std::flush;
-    return false;
 }
 
 // How a run driven to its end came out.
@@ -157,6 +143,21 @@ int Interrupted(const Environment& env, std::ostream& err) {
 
 } // namespace
 
+// Writes and flushes at once, so that output that cannot be written (a full
+// disk, a closed descriptor) is noticed here and not lost at exit.
+bool Emit(std::ostream& out, const std::string& text, std::ostream& err) {
+    errno = 0;
+    out << text;
+    out.flush();
+    if (out)
+        return true;
+    const int reason = errno;
+    err << "zentaro-cli: cannot write the output: "
+        << TerminalText(reason != 0 ? std::strerror(reason) : "the output stream failed") << "\n"
+        << std::flush;
+    return false;
+}
+
 int RunCommandLine(const std::vector<std::string>& args, const Environment& env, std::ostream& out,
                    std::ostream& err) {
     const ParseResult parsed = ParseArguments(args);
@@ -229,6 +230,8 @@ int RunCommandLine(const std::vector<std::string>& args, const Environment& env,
 
     if (!o.json && !Emit(out, PlainMachineReport(identity, env.machine) + "\n", err))
         return kExitFailure;
+    if (o.stability)
+        return RunStabilityTest(o, env, identity, context, out, err);
 
     // Completed runs are kept in the results history unless the user says not.
     const bool keep = env.history && !o.noHistory && HistoryBuilt();

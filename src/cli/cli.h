@@ -4,10 +4,13 @@
 #include "cli/options.h"
 #include "cli/report.h"
 #include "engine/run.h"
+#include "engine/sustained.h"
+#include "platform/clockspeed.h"
 #include "platform/console.h"
 #include "platform/kernelrelease.h"
 #include "platform/osdescription.h"
 #include "platform/processortopology.h"
+#include "platform/temperature.h"
 #include "sysinfo/machinefacts.h"
 #include "sysinfo/readiness.h"
 
@@ -47,6 +50,10 @@ struct Environment {
     sysinfo::ReadinessSources readiness;
     // Read only for JSON output.
     SystemSources system;
+    // What the stability test follows besides the speed, once a second; unset
+    // sources are not known (the throttle events come from readiness.throttle).
+    platform::ClockSpeedSource* clockSpeed = nullptr;
+    platform::TemperatureSource* temperature = nullptr;
     // The date and time the JSON output says the work began at; unknown when
     // unset.
     std::function<std::chrono::system_clock::time_point()> wallClock;
@@ -63,6 +70,9 @@ struct Environment {
             startRun;
         // The clock the wait for a run's outcome is measured on.
         MonotonicClock waitClock; // steady_clock when empty
+        // Changes the stability test's request before it starts (its clock,
+        // its waits, its chunk, its workload).
+        std::function<void(SustainedRequest&)> stability;
     } testing;
 };
 
@@ -70,6 +80,11 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1; // a run failed or was lost, output could not be written
 inline constexpr int kExitUsage = 2;   // also an earlier result that cannot be compared with
 // An interrupt ends the program with the console's InterruptStatus().
+
+// Writes text to out and flushes it at once, so that output that cannot be
+// written (a full disk, a closed descriptor) is noticed here and not lost at
+// exit: then false, with a line on err.
+bool Emit(std::ostream& out, const std::string& text, std::ostream& err);
 
 // Parses args, runs what they ask for and writes the results to out, messages
 // to err. Every write to out is flushed and checked: output that cannot be

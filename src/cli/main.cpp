@@ -54,6 +54,8 @@ int RunProgram(int argc, char** argv) {
         numbers && numbers->decimal_point && *numbers->decimal_point)
         env.decimalSeparator = numbers->decimal_point;
     env.console = console.get();
+    // What the stability test follows besides the speed.
+    env.clockSpeed = clock.get();
     // What may distort the figures: the clock policy, the battery, other
     // work, heat, a shared host.
     const auto governors = platform::CreateFrequencyGovernors();

@@ -26,10 +26,39 @@ std::string Quoted(const std::string& argument) {
 
 } // namespace
 
+std::optional<std::chrono::seconds> ParseDuration(std::string_view text) {
+    std::uint64_t unit = 1;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 's':
+            text.remove_suffix(1);
+            break;
+        case 'm':
+            unit = 60;
+            text.remove_suffix(1);
+            break;
+        case 'h':
+            unit = 3600;
+            text.remove_suffix(1);
+            break;
+        default:
+            break;
+        }
+    }
+    std::uint64_t count = 0;
+    if (!ParseUnsigned(std::string(text), count) || count == 0)
+        return std::nullopt;
+    const auto most = static_cast<std::uint64_t>(kMaxStabilityDuration.count());
+    if (count > most / unit)
+        return std::nullopt;
+    return std::chrono::seconds(static_cast<std::chrono::seconds::rep>(count * unit));
+}
+
 std::string UsageText() {
     return "Usage: zentaro-cli [--type NAME] [--length N | --operations N]\n"
            "                  [--single | --multi | --both | --scaling] [-t N] [-n N]\n"
            "                  [--compare FILE] [-q] [-j] [--no-history]\n"
+           "       zentaro-cli --stability DURATION [--type NAME] [-t N] [-j] [--no-history]\n"
            "       zentaro-cli --history [--type NAME] [--single | --multi] [--limit N] [-j]\n"
            "       zentaro-cli --history-export FILE [--type NAME] [--single | --multi]\n"
            "                  [--limit N]\n"
@@ -56,6 +85,12 @@ std::string UsageText() {
            "  -q, --quiet        leave the warnings about the machine's state out of the text\n"
            "  -j, --json         print one JSON object instead of text\n"
            "  --no-history       do not keep this run in the results history\n"
+           "  --stability DURATION\n"
+           "                     the stability test: every worker runs the test type again\n"
+           "                     and again for DURATION (90s, 10m, 1h; a bare number is\n"
+           "                     seconds; at most 168h), every result is checked, and the\n"
+           "                     speed, clock and temperature are followed; a line every\n"
+           "                     10 seconds, then the verdict. Ctrl+C ends it early\n"
            "  --history          list the kept runs, newest first, with the change against\n"
            "                     the previous run of the same kind on the same machine;\n"
            "                     --type, --single or --multi and --limit N filter them\n"
@@ -89,8 +124,8 @@ namespace {
 // The options that take a value, by their long names.
 bool TakesValue(std::string_view name) {
     return name == "--type" || name == "--length" || name == "--operations" || name == "--repeat" ||
-           name == "--threads" || name == "--compare" || name == "--limit" ||
-           name == "--history-export" || name == "--history-import";
+           name == "--stability" || name == "--threads" || name == "--compare" ||
+           name == "--limit" || name == "--history-export" || name == "--history-import";
 }
 
 // The long name of a short option; other names as they are.
@@ -234,6 +269,14 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                 return r;
             }
             (repeat ? o.repeat : o.threads.emplace()) = static_cast<unsigned>(n);
+        } else if (name == "--stability") {
+            o.stability = ParseDuration(v);
+            if (!o.stability) {
+                r.error = "stability test duration must be a whole number of seconds, minutes or "
+                          "hours (90s, 10m, 1h) from 1 s to 168 h: " +
+                          Quoted(v);
+                return r;
+            }
         } else if (name == "--compare") {
             o.compare = v;
         } else if (name == "--limit") {
@@ -298,6 +341,16 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             }
         }
         return r;
+    }
+    if (o.stability) {
+        for (const auto& [name, typed] : given) {
+            if (name != "--stability" && name != "--type" && name != "--threads" &&
+                name != "--json" && name != "--no-history" && name != "--help" &&
+                name != "--version") {
+                r.error = "--stability runs the stability test alone: leave out " + typed;
+                return r;
+            }
+        }
     }
     if (o.limit) {
         r.error = "--limit goes with --history or --history-export";

@@ -2,10 +2,12 @@
 
 #include "engine/workloads.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zentaro::cli {
@@ -35,6 +37,8 @@ struct Options {
     std::optional<std::int64_t> limit; // the newest N runs of --history and --history-export
     bool noHistory = false;            // --no-history: this run is not kept
     bool typeGiven = false;
+    // --stability DURATION: the stability test instead of the benchmark runs.
+    std::optional<std::chrono::seconds> stability;
 
     std::uint64_t operationCount() const {
         return operations ? *operations : OperationCountForLength(length);
@@ -51,6 +55,13 @@ struct ParseResult {
 inline constexpr unsigned kMaxRepeat = 1000;
 inline constexpr unsigned kMaxThreads = 4096;
 inline constexpr std::int64_t kMaxLimit = 1000000000;
+// The longest stability test: a week.
+inline constexpr std::chrono::seconds kMaxStabilityDuration = std::chrono::hours(168);
+
+// A stability test's duration: a whole number followed by s, m or h ("90s",
+// "10m", "1h"); a bare number is seconds. Empty for anything else, for 0 and
+// for more than kMaxStabilityDuration.
+std::optional<std::chrono::seconds> ParseDuration(std::string_view text);
 
 // How much of an argument an error message quotes.
 inline constexpr std::size_t kQuotedArgumentLength = 60;

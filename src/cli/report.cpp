@@ -236,6 +236,146 @@ std::string UtcTimestamp(std::chrono::system_clock::time_point moment) {
     return text;
 }
 
+namespace {
+
+Json SampleJson(const SustainedSample& s) {
+    return {{"elapsed_seconds", s.elapsedSeconds},
+            {"ops_per_second", s.operationsPerSecond},
+            {"slowest_worker_ops_per_second", s.slowestWorkerPerSecond},
+            {"fastest_worker_ops_per_second", s.fastestWorkerPerSecond},
+            {"clock_mhz", Optional(s.clockMhz)},
+            {"temperature_celsius", Optional(s.temperatureCelsius)},
+            {"throttle_events", Optional(s.throttleEvents)}};
+}
+
+Json StabilityJson(const StabilityResult& r) {
+    const SustainedOutcome& o = r.outcome;
+    const StabilitySummary& s = r.verdict.summary;
+    Json samples = Json::array();
+    for (const SustainedSample& sample : o.samples)
+        samples.push_back(SampleJson(sample));
+    Json errors = Json::array();
+    for (const ComputationError& e : o.errors)
+        errors.push_back({{"logical_processor", e.worker},
+                          {"elapsed_seconds", e.elapsedSeconds},
+                          {"expected", e.expected},
+                          {"computed", e.computed}});
+    Json verdict = {{"kind", VerdictName(r.verdict.kind)}, {"text", r.verdict.text}};
+    if (r.verdict.kind == VerdictKind::Stable || r.verdict.kind == VerdictKind::StableButSlows)
+        verdict["percent"] = r.verdict.percent;
+    verdict["at_seconds"] = r.verdict.atSeconds;
+    if (r.verdict.kind == VerdictKind::Unstable)
+        verdict["logical_processor"] = r.verdict.processor;
+    const bool measured = !o.samples.empty();
+    auto speed = [measured](double v) { return measured ? Json(v) : Json(nullptr); };
+    return {{"test_type", TypeName(o.kind)},
+            {"workers", o.workers},
+            {"planned_seconds", r.planned.count()},
+            {"elapsed_seconds", o.elapsedSeconds},
+            {"chunk_operations", o.chunkOperations},
+            {"total_operations", o.totalOperations},
+            {"stopped_by_user", r.stoppedByUser},
+            {"samples", std::move(samples)},
+            {"errors", std::move(errors)},
+            {"summary",
+             {{"first_minute_ops_per_second", speed(s.firstMinutePerSecond)},
+              {"lowest_ops_per_second", speed(s.lowestPerSecond)},
+              {"last_ops_per_second", speed(s.lastPerSecond)},
+              {"held_within_percent", speed(s.heldWithinPercent)},
+              {"slowdown_after_seconds", Optional(s.slowdownAfterSeconds)},
+              {"clock_first_mhz", Optional(s.clockFirstMhz)},
+              {"clock_lowest_mhz", Optional(s.clockLowestMhz)},
+              {"temperature_now_celsius", Optional(s.temperatureNow)},
+              {"temperature_highest_celsius", Optional(s.temperatureHighest)},
+              {"throttle_events", Optional(s.throttleEvents)},
+              {"error_count", s.errorCount}}},
+            {"verdict", std::move(verdict)}};
+}
+
+// "72.5 °C"
+std::string Celsius(double value, std::string_view decimalSeparator) {
+    return FixedText(value, 1, decimalSeparator) + " \xC2\xB0"
+                                                   "C";
+}
+
+std::string ErrorsText(std::size_t errors) {
+    if (errors == 0)
+        return "no errors";
+    return std::to_string(errors) + (errors == 1 ? " error" : " errors");
+}
+
+} // namespace
+
+std::string_view VerdictName(VerdictKind kind) {
+    switch (kind) {
+    case VerdictKind::Stable:
+        return "stable";
+    case VerdictKind::StableButSlows:
+        return "slows-down";
+    case VerdictKind::Unstable:
+        return "unstable";
+    case VerdictKind::TooShort:
+        break;
+    }
+    return "too-short";
+}
+
+std::string PlainStabilityStart(WorkloadKind kind, unsigned workers, std::chrono::seconds planned) {
+    return "Stability test: " + std::string(WorkloadDisplayName(kind)) + ", " +
+           std::to_string(workers) + (workers == 1 ? " worker, " : " workers, ") +
+           FormatDuration(static_cast<double>(planned.count())) + " (Ctrl+C ends it early)\n";
+}
+
+std::string PlainStabilityLine(const SustainedSample& sample, std::size_t errors,
+                               std::string_view decimalSeparator) {
+    std::string line = FormatDuration(sample.elapsedSeconds) + ": " +
+                       SpeedText(sample.operationsPerSecond, decimalSeparator);
+    if (sample.clockMhz)
+        line += ", clock " + std::to_string(*sample.clockMhz) + " MHz";
+    if (sample.temperatureCelsius)
+        line += ", " + Celsius(*sample.temperatureCelsius, decimalSeparator);
+    return line + ", " + ErrorsText(errors) + "\n";
+}
+
+std::string PlainStabilityEnd(const StabilityResult& r, std::string_view decimalSeparator) {
+    const SustainedOutcome& o = r.outcome;
+    const StabilitySummary& s = r.verdict.summary;
+    std::string text = "\n";
+    const std::string elapsed = FormatDuration(o.elapsedSeconds);
+    if (r.stoppedByUser)
+        text += "Stopped after " + elapsed + " of " +
+                FormatDuration(static_cast<double>(r.planned.count())) + "\n";
+    else if (!o.errors.empty())
+        text += "Ended at the first error, after " + elapsed + "\n";
+    else
+        text += "Ran for " + elapsed + "\n";
+    if (!o.samples.empty()) {
+        text +=
+            "Speed in the first minute: " + SpeedText(s.firstMinutePerSecond, decimalSeparator) +
+            "\n";
+        text += "Lowest speed over " + FormatDuration(kSlowdownWindowSamples) + ": " +
+                SpeedText(s.lowestPerSecond, decimalSeparator) + "\n";
+        text += "Speed at the end: " + SpeedText(s.lastPerSecond, decimalSeparator) + "\n";
+    }
+    if (s.clockFirstMhz && s.clockLowestMhz)
+        text += "Clock: " + std::to_string(*s.clockFirstMhz) + " MHz at the start, " +
+                std::to_string(*s.clockLowestMhz) + " MHz at the lowest speed\n";
+    if (s.temperatureHighest) {
+        text += "Temperature: highest " + Celsius(*s.temperatureHighest, decimalSeparator);
+        if (s.temperatureNow)
+            text += ", at the end " + Celsius(*s.temperatureNow, decimalSeparator);
+        text += "\n";
+    }
+    if (s.throttleEvents)
+        text += "Throttle events: " + std::to_string(*s.throttleEvents) + "\n";
+    text += "Errors: " + std::to_string(o.errors.size()) + "\n";
+    for (const ComputationError& e : o.errors)
+        text += "  logical processor " + std::to_string(e.worker) + " after " +
+                FormatDuration(e.elapsedSeconds) + ": computed " + std::to_string(e.computed) +
+                ", expected " + std::to_string(e.expected) + "\n";
+    return text + "Verdict: " + r.verdict.text + "\n";
+}
+
 std::string JsonReport(const Identity& identity, const sysinfo::MachineFacts& m,
                        const JsonContext& context, const Results* results) {
     Json root;
@@ -255,7 +395,9 @@ std::string JsonReport(const Identity& identity, const sysinfo::MachineFacts& m,
                        {"current_speed_mhz", Optional(m.currentSpeedMhz)},
                        {"os", TextOrNull(context.os)},
                        {"kernel", TextOrNull(context.kernel)}};
-    if (results) {
+    if (results && results->stability) {
+        root["stability"] = StabilityJson(*results->stability);
+    } else if (results) {
         Json warnings = Json::array();
         for (const sysinfo::Warning& w : results->warnings)
             warnings.push_back({{"code", w.code}, {"message", w.message}});

@@ -3,6 +3,8 @@
 #include "cli/comparison.h"
 #include "cli/summary.h"
 #include "engine/run.h"
+#include "engine/sustained.h"
+#include "engine/verdict.h"
 #include "sysinfo/machinefacts.h"
 #include "sysinfo/readiness.h"
 
@@ -25,6 +27,14 @@ struct Identity {
 // "completed", "too_short", "stopped" or "failed".
 std::string_view StatusName(RunOutcome::Status status);
 
+// What a stability test found.
+struct StabilityResult {
+    SustainedOutcome outcome;
+    StabilityVerdict verdict;
+    std::chrono::seconds planned{0};
+    bool stoppedByUser = false; // ended by an interrupt before its duration
+};
+
 // Everything a run of the command line found out.
 struct Results {
     std::vector<RunOutcome> runs; // in the order they ran
@@ -32,6 +42,8 @@ struct Results {
     std::vector<sysinfo::Warning> warnings;
     std::optional<std::vector<ScalingStep>> scaling; // with --scaling
     std::optional<std::vector<Change>> comparison;   // with --compare
+    // With --stability: the test instead of the runs, warnings and summary.
+    std::optional<StabilityResult> stability;
 };
 
 // "Single-core run" or "Multi-core run", with " <number> of <of>" when a run is
@@ -54,6 +66,17 @@ std::string PlainComparisonReport(const std::string& file, const std::vector<Cha
 std::string PlainWarnings(const std::vector<sysinfo::Warning>& warnings);
 // The product line and the five machine facts with the window's captions.
 std::string PlainMachineReport(const Identity& identity, const sysinfo::MachineFacts& machine);
+
+// The stability test in plain text: the line at its start; one line of a
+// sample (every tenth second), with the errors found so far; the figures and
+// the verdict at its end.
+std::string PlainStabilityStart(WorkloadKind kind, unsigned workers, std::chrono::seconds planned);
+std::string PlainStabilityLine(const SustainedSample& sample, std::size_t errors,
+                               std::string_view decimalSeparator);
+std::string PlainStabilityEnd(const StabilityResult& result, std::string_view decimalSeparator);
+// The verdict's word in the JSON output: "stable", "slows-down", "unstable",
+// "too-short".
+std::string_view VerdictName(VerdictKind kind);
 
 // The version of the JSON output's layout. Output without one is version 1;
 // version 2 added the schema version, the start time, the system and kernel,

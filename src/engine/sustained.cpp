@@ -218,8 +218,7 @@ WorkloadCall CallOf(const SustainedRequest& request, unsigned worker) {
 // Times growing counts on the calling thread until one call lasts an eighth of
 // the target, and scales that to the target. Empty when stopped first.
 std::optional<std::uint64_t> SizeChunk(const SustainedRequest& request, const WorkloadCall& call,
-                                       const MonotonicClock& clock,
-                                       const SustainedHandle& handle) {
+                                       const MonotonicClock& clock, const SustainedHandle& handle) {
     const std::uint64_t unit = OperationUnit(request.kind);
     const WorkloadControl control{SustainedExecutor::StopFlag(handle), nullptr};
     for (std::uint64_t operations = kFirstSizingOperations * unit;; operations *= 2) {
@@ -297,8 +296,8 @@ void Sustain(const SustainedRequest& request, SustainedHandle& handle, const Sam
                 request.sleepFor(remaining);
             } else {
                 std::unique_lock guard(shared->lock);
-                shared->woken.wait_for(guard, std::min<std::chrono::nanoseconds>(remaining,
-                                                                                 kStopLatency),
+                shared->woken.wait_for(guard,
+                                       std::min<std::chrono::nanoseconds>(remaining, kStopLatency),
                                        [&] { return shared->halt.load(); });
             }
             now = clock();
@@ -415,9 +414,8 @@ std::shared_ptr<SustainedHandle> StartSustainedRun(const SustainedRequest& reque
     };
     std::thread thread;
     try {
-        thread = std::thread([request, handle, posted, deliver] {
-            deliver(RunSustained(request, handle, posted));
-        });
+        thread = std::thread(
+            [request, handle, posted, deliver] { deliver(RunSustained(request, handle, posted)); });
     } catch (const std::exception& e) {
         SustainedOutcome outcome;
         outcome.kind = request.kind;

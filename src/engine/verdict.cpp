@@ -42,8 +42,7 @@ StabilitySummary Summarise(const std::vector<SustainedSample>& samples,
     if (samples.empty())
         return s;
     const std::size_t n = samples.size();
-    s.firstMinutePerSecond =
-        MeanSpeed(samples, 0, std::min<std::size_t>(n, kFirstMinuteSamples));
+    s.firstMinutePerSecond = MeanSpeed(samples, 0, std::min<std::size_t>(n, kFirstMinuteSamples));
     s.lastPerSecond = samples.back().operationsPerSecond;
 
     // The lowest mean over a window, and the first window past the threshold.
@@ -67,8 +66,8 @@ StabilitySummary Summarise(const std::vector<SustainedSample>& samples,
         }
     }
     if (s.firstMinutePerSecond > 0)
-        s.heldWithinPercent = std::max(
-            0.0, (s.firstMinutePerSecond - s.lowestPerSecond) / s.firstMinutePerSecond * 100.0);
+        s.heldWithinPercent = std::max(0.0, (s.firstMinutePerSecond - s.lowestPerSecond) /
+                                                s.firstMinutePerSecond * 100.0);
 
     for (const SustainedSample& sample : samples) {
         if (sample.clockMhz) {

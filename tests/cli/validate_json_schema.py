@@ -109,6 +109,35 @@ def main():
         for name, change in history_faults.items():
             check("planted: " + name, planted_history(change), valid=False)
 
+    # A short stability test of one worker, then faults planted in it.
+    out = run(["--stability", "2s", "--threads", "1", "--json", "--no-history"])
+    stability = json.loads(out) if out is not None else None
+    if stability is not None:
+        check("--stability 2s --threads 1 --json", stability)
+        if len(stability.get("stability", {}).get("samples", [])) != 2:
+            failures.append("--stability 2s: not two samples")
+
+        def planted_stability(change):
+            document = copy.deepcopy(stability)
+            change(document)
+            return document
+
+        def sample(d):
+            return d["stability"]["samples"][0]
+
+        stability_faults = {
+            "a stability test beside runs": lambda d: d.update(runs=[], warnings=[], summary=[]),
+            "a temperature as text": lambda d: sample(d).update(temperature_celsius="71.5"),
+            "a sample without its clock": lambda d: sample(d).pop("clock_mhz"),
+            "a verdict of no kind": lambda d: d["stability"]["verdict"].update(kind="fine"),
+            "an unstable verdict naming no processor":
+                lambda d: d["stability"]["verdict"].update(kind="unstable"),
+            "an error without its values": lambda d: d["stability"]["errors"].append(
+                {"logical_processor": 1, "elapsed_seconds": 3.5}),
+        }
+        for name, change in stability_faults.items():
+            check("planted: " + name, planted_stability(change), valid=False)
+
     if info is not None:
         def planted(change):
             document = copy.deepcopy(info)

@@ -62,8 +62,8 @@ struct Receiver {
 // that a fault shows as a failed test instead of a hang.
 SustainedOutcome RunWithDeadline(const SustainedRequest& request, int milliseconds = 30000) {
     Receiver receiver;
-    auto handle = StartSustainedRun(request, receiver.queue->poster(), receiver.onSample(),
-                                    receiver.onEnd());
+    auto handle =
+        StartSustainedRun(request, receiver.queue->poster(), receiver.onSample(), receiver.onEnd());
     if (!receiver.waitFor([&] { return receiver.outcome.has_value(); }, milliseconds)) {
         handle->requestStop();
         receiver.waitFor([&] { return receiver.outcome.has_value(); });
@@ -110,9 +110,8 @@ void TestSustained::chunkOperationsFor_data() {
         << WorkloadKind::Trigonometric << quint64(5) << qint64(10'000'000'000) << quint64(5);
     QTest::newRow("never below one operation")
         << WorkloadKind::IntegerArithmetic << quint64(1) << qint64(10'000'000'000) << quint64(1);
-    QTest::newRow("no time at all is capped")
-        << WorkloadKind::BitwiseLogic << quint64(1'000'000) << qint64(0)
-        << quint64(kMaxOperationCount);
+    QTest::newRow("no time at all is capped") << WorkloadKind::BitwiseLogic << quint64(1'000'000)
+                                              << qint64(0) << quint64(kMaxOperationCount);
 }
 
 void TestSustained::chunkOperationsFor() {
@@ -151,7 +150,7 @@ void TestSustained::sizesTheChunkOnceAtTheStart() {
     request.workers = 2;
     request.clock = clock.clock();
     request.workload = [clock, nanosecondsPerIteration](std::uint64_t n, std::uint64_t& result,
-                                                       const WorkloadControl&) {
+                                                        const WorkloadControl&) {
         clock.advance(std::chrono::nanoseconds(n * std::uint64_t(nanosecondsPerIteration)));
         result = 7;
         return true;
@@ -318,8 +317,8 @@ void TestSustained::samplesThroughScriptedClock() {
     };
 
     Receiver receiver;
-    auto handle = StartSustainedRun(request, receiver.queue->poster(), receiver.onSample(),
-                                    receiver.onEnd());
+    auto handle =
+        StartSustainedRun(request, receiver.queue->poster(), receiver.onSample(), receiver.onEnd());
     QVERIFY(receiver.waitFor([&] { return receiver.outcome.has_value(); }));
     const SustainedOutcome& outcome = *receiver.outcome;
     QCOMPARE(outcome.error, std::string());
@@ -363,8 +362,8 @@ void TestSustained::stopKeepsWhatWasMeasured() {
         clock.advance(d);
     };
     Receiver receiver;
-    auto handle = StartSustainedRun(request, receiver.queue->poster(), receiver.onSample(),
-                                    receiver.onEnd());
+    auto handle =
+        StartSustainedRun(request, receiver.queue->poster(), receiver.onSample(), receiver.onEnd());
     QVERIFY(receiver.waitFor([&] { return !receiver.samples.empty(); }));
     handle->requestStop();
     QVERIFY(receiver.waitFor([&] { return receiver.outcome.has_value(); }));
@@ -390,8 +389,7 @@ void TestSustained::refusedRequests_data() {
     QTest::newRow("a chunk of no iteration")
         << WorkloadKind::FloatingPoint << 1u << quint64(4) << "does not make a loop";
     QTest::newRow("a chunk past the largest count")
-        << WorkloadKind::Default << 1u << quint64(kMaxOperationCount + 1)
-        << "does not make a loop";
+        << WorkloadKind::Default << 1u << quint64(kMaxOperationCount + 1) << "does not make a loop";
 }
 
 void TestSustained::refusedRequests() {

@@ -110,7 +110,10 @@ void TestVerdict::verdicts_data() {
         << "Stable, but slows down: 14 % below the first minute after 3 min 20 s (clock 3,800 "
            "\u2192 3,100 MHz)";
     QTest::newRow("slows down, one throttle event and no clock")
-        << SeriesOf{600, DropsAt200, {}, [](int s) { return std::optional<std::uint64_t>(s > 300); }}
+        << SeriesOf{600,
+                    DropsAt200,
+                    {},
+                    [](int s) { return std::optional<std::uint64_t>(s > 300); }}
                .make()
         << Errors{} << VerdictKind::StableButSlows << 14 << 200.0
         << "Stable, but slows down: 14 % below the first minute after 3 min 20 s (1 throttle "
@@ -152,9 +155,10 @@ void TestVerdict::verdicts() {
     QCOMPARE(verdict.atSeconds, at);
     QCOMPARE(verdict.summary.errorCount, errors.size());
     if (kind == VerdictKind::Unstable) {
-        const auto earliest = std::min_element(
-            errors.begin(), errors.end(),
-            [](const auto& a, const auto& b) { return a.elapsedSeconds < b.elapsedSeconds; });
+        const auto earliest =
+            std::min_element(errors.begin(), errors.end(), [](const auto& a, const auto& b) {
+                return a.elapsedSeconds < b.elapsedSeconds;
+            });
         QCOMPARE(verdict.processor, earliest->worker);
     }
 }
@@ -167,8 +171,9 @@ void TestVerdict::summaryOfGappySensors() {
         20, [](int s) { return s <= 10 ? 100e6 : 90e6; },
         [](int s) { return s < 3 ? std::nullopt : std::optional<int>(4000 + s); },
         [](int s) { return s == 20 ? std::nullopt : std::optional<std::uint64_t>(s); },
-        [](int s) { return s == 20 ? std::nullopt : std::optional<double>(s == 7 ? 91.5 : 60.0); }}
-                          .make();
+        [](int s) {
+            return s == 20 ? std::nullopt : std::optional<double>(s == 7 ? 91.5 : 60.0);
+        }}.make();
     const StabilitySummary s = Summarise(samples, {});
     QCOMPARE(s.firstMinutePerSecond, 95e6);
     QCOMPARE(s.lowestPerSecond, 90e6);
@@ -218,8 +223,8 @@ void TestVerdict::thousands_data() {
     QTest::newRow("thousands") << qint64(3800) << "3,800";
     QTest::newRow("millions") << qint64(1234567) << "1,234,567";
     QTest::newRow("negative") << qint64(-1000) << "-1,000";
-    QTest::newRow("most negative") << std::numeric_limits<qint64>::min()
-                                   << "-9,223,372,036,854,775,808";
+    QTest::newRow("most negative")
+        << std::numeric_limits<qint64>::min() << "-9,223,372,036,854,775,808";
 }
 
 void TestVerdict::thousands() {

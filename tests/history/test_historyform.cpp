@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -37,6 +38,7 @@ using testing::FixtureRun;
 using testing::kOtherMachine;
 using testing::kThisMachine;
 using testing::ModalDriver;
+using zentaro::SustainedSample;
 
 namespace {
 
@@ -60,6 +62,38 @@ std::vector<Run> FilterFixture() {
     };
 }
 
+// A finished stability test of this machine: n samples a second apart, the
+// clock known on every sample, the temperature on every other one unless none.
+history::StabilityTest FixtureStability(int minute, const std::string& type, int workers,
+                                        const std::string& verdict, int n = 600,
+                                        bool temperature = true,
+                                        const std::string& machine = kThisMachine) {
+    history::StabilityTest test;
+    test.startedUtcUs = testing::kDay0 + minute * testing::kMinute;
+    test.testType = type;
+    test.workers = workers;
+    test.plannedSeconds = 600;
+    test.elapsedSeconds = n;
+    test.chunkOperations = 1000000;
+    test.verdictKind = verdict;
+    test.verdictText = "Verdict of minute " + std::to_string(minute);
+    test.processorName = "Test CPU 3000";
+    test.operatingSystem = "Test OS";
+    test.programVersion = "1.0";
+    test.machineKey = machine;
+    for (int i = 0; i < n; ++i) {
+        SustainedSample sample;
+        sample.elapsedSeconds = i + 1;
+        sample.operationsPerSecond = 400e6 - i * 1e5;
+        sample.slowestWorkerPerSecond = sample.fastestWorkerPerSecond = 50e6;
+        sample.clockMhz = 3800 - i;
+        if (temperature && i % 2 == 0)
+            sample.temperatureCelsius = 60.5;
+        test.samples.push_back(sample);
+    }
+    return test;
+}
+
 class Window {
 public:
     explicit Window(history::HistoryFormEnvironment env) : form(new THistoryForm(std::move(env))) {}
@@ -67,6 +101,19 @@ public:
     THistoryForm* operator->() const { return form; }
 
     QTableView* table() const { return Find<QTableView>(form, "TableRuns"); }
+    QTableWidget* stability() const { return Find<QTableWidget>(form, "TableStability"); }
+    void show(int kind) const { Find<QComboBox>(form, "ComboKind")->setCurrentIndex(kind); }
+    // The points of each of the chart's series.
+    std::vector<std::size_t> chart() const {
+        std::vector<std::size_t> sizes;
+        for (const auto& series : Find<widgets::ChartWidget>(form, "Chart")->series())
+            sizes.push_back(series.points.size());
+        return sizes;
+    }
+    QString stabilityCell(int row, int column) const {
+        const QTableWidgetItem* item = stability()->item(row, column);
+        return item ? item->text() : QString("<none>");
+    }
     QAbstractItemModel* model() const { return table()->model(); }
     QString label(const char* name) const { return Find<QLabel>(form, name)->text(); }
     std::size_t points() const {
@@ -116,6 +163,10 @@ private slots:
     void reloadKeepsFilters();
     void newerVersionIsReadOnly();
     void hundredThousandRuns();
+    void stabilityTestsAndTheirCharts();
+    void stabilityDeleteAsks_data();
+    void stabilityDeleteAsks();
+    void stabilityEmptyStates();
 
 private:
     history::HistoryFormEnvironment Env(const std::string& machineKey = kThisMachine) const {
@@ -123,6 +174,12 @@ private:
         env.store = store_;
         env.machineKey = machineKey;
         return env;
+    }
+    void KeepStability(const std::vector<history::StabilityTest>& tests) {
+        for (const auto& test : tests) {
+            const auto answer = store_->RecordStability(test);
+            QVERIFY2(answer.outcome.done, answer.outcome.reason.c_str());
+        }
     }
     void Keep(const std::vector<Run>& runs) {
         const auto answer = store_->Import(runs);
@@ -452,6 +509,7 @@ void TestHistoryForm::reloadKeepsFilters() {
 
 void TestHistoryForm::newerVersionIsReadOnly() {
     Keep(FilterFixture());
+    KeepStability({FixtureStability(20, "Default", 8, "stable", 5)});
     store_.reset(); // closed, so that the file can be made a newer version's
     sqlite3* db = nullptr;
     QCOMPARE(sqlite3_open(Db(*dir_).toUtf8().constData(), &db), SQLITE_OK);
@@ -468,6 +526,13 @@ void TestHistoryForm::newerVersionIsReadOnly() {
     QVERIFY(!button->isEnabled());
     QVERIFY(button->toolTip().contains("newer version"));
     QVERIFY(Find<QPushButton>(w.form, "ButtonExport")->isEnabled());
+
+    // Its stability tests are read, and not deleted either.
+    w.show(1);
+    QCOMPARE(w.stability()->rowCount(), 1);
+    QVERIFY(!w.stability()->selectionModel()->selectedRows().isEmpty());
+    QVERIFY(!button->isEnabled());
+    QVERIFY(button->toolTip().contains("newer version"));
 }
 
 void TestHistoryForm::hundredThousandRuns() {
@@ -493,6 +558,138 @@ void TestHistoryForm::hundredThousandRuns() {
     QVERIFY(w.model()->rowCount() > kRuns - 5);
     QCOMPARE(w.cell(kRuns - 5, HistoryTableModel::DateColumn),
              history::LocalTimeText(testing::kDay0 + 4 * testing::kMinute));
+}
+
+// The stability tests listed with the same filters, the chosen one's samples
+// in the chart (speed; clock and temperature where known), and back to the runs.
+void TestHistoryForm::stabilityTestsAndTheirCharts() {
+    Keep(FilterFixture());
+    KeepStability({FixtureStability(10, "Default", 8, "stable", 600),
+                   FixtureStability(20, "Bitwise Logic", 1, "slows-down", 90, false),
+                   FixtureStability(30, "Default", 8, "unstable", 5, true, kOtherMachine)});
+    history::StabilityTest stopped = FixtureStability(40, "Default", 1, "too-short", 42);
+    stopped.stoppedByUser = true;
+    KeepStability({stopped});
+
+    Window w(Env());
+    QVERIFY(w.stability()->isHidden());
+    QCOMPARE(w.chart().size(), std::size_t{1}); // the runs' speeds
+    w.show(1);
+    QVERIFY(w.table()->isHidden());
+    QVERIFY(!w.stability()->isHidden());
+    QCOMPARE(w.label("LabelCount"), QString("3 stability tests")); // this machine's
+    QCOMPARE(w.stability()->rowCount(), 3);
+    const QStringList newest{w.stabilityCell(0, 1), w.stabilityCell(0, 2), w.stabilityCell(0, 3),
+                             w.stabilityCell(0, 4)};
+    QCOMPARE(newest, (QStringList{"Default", "1", "42 s (stopped)", "Too short"}));
+    QCOMPARE(w.stabilityCell(1, 3), QString("1 min 30 s"));
+    QCOMPARE(w.stabilityCell(1, 4), QString("Slows down"));
+    QCOMPARE(w.stabilityCell(2, 3), QString("10 min 00 s"));
+    QCOMPARE(w.stabilityCell(2, 4), QString("Stable"));
+    QVERIFY(!Find<QPushButton>(w.form, "ButtonExport")->isEnabled());
+
+    // The newest is chosen at once: speed, clock, and the temperature of every other second.
+    QCOMPARE(w.chart(), (std::vector<std::size_t>{42, 42, 21}));
+    QCOMPARE(w.label("LabelDifference"), QString("Verdict of minute 40"));
+    w.stability()->selectRow(1); // no temperature at all: no such series
+    QCOMPARE(w.chart(), (std::vector<std::size_t>{90, 90}));
+    QCOMPARE(w.label("LabelDifference"), QString("Verdict of minute 20"));
+    auto* chart = Find<widgets::ChartWidget>(w.form, "Chart");
+    chart->setMarked(1, 89);
+    const QStringList described = chart->shownText().split('\n');
+    QCOMPARE(described.size(), 3); // elapsed, speed, clock: no temperature line
+    QCOMPARE(described.front(), QString("1 min 30 s"));
+    QVERIFY2(described.back().endsWith(" MHz"), qPrintable(described.back()));
+
+    // The filters apply; more than one worker is multi-core.
+    w.filter(0, 2, 1);
+    QCOMPARE(w.stability()->rowCount(), 2);
+    QCOMPARE(w.stabilityCell(0, 4), QString("Unstable"));
+    w.filter(0, 0, 0);
+    w.stability()->selectRow(2);
+    w->Reload(); // as after a kept test: the chosen one stays chosen
+    QCOMPARE(w.stability()->currentRow(), 2);
+    QCOMPARE(w.chart(), (std::vector<std::size_t>{600, 600, 300}));
+
+    w.show(0);
+    QVERIFY(!w.table()->isHidden());
+    QVERIFY(w.stability()->isHidden());
+    QCOMPARE(w.model()->rowCount(), 6);
+    QCOMPARE(w.chart(), std::vector<std::size_t>{6});
+    QVERIFY(Find<QPushButton>(w.form, "ButtonExport")->isEnabled());
+
+    // Opened on the stability tests, as the Stability Test window may ask.
+    history::HistoryFormEnvironment env = Env();
+    env.view = history::HistoryView::StabilityTests;
+    Window opened(std::move(env));
+    QCOMPARE(opened.stability()->rowCount(), 3);
+    QVERIFY(opened.table()->isHidden());
+}
+
+void TestHistoryForm::stabilityDeleteAsks_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::newRow("yes deletes") << "Yes" << 1;
+    QTest::newRow("no keeps") << "No" << 3;
+}
+
+void TestHistoryForm::stabilityDeleteAsks() {
+    QFETCH(QString, answer);
+    QFETCH(int, rowsAfter);
+    Keep(FilterFixture());
+    KeepStability({FixtureStability(10, "Default", 8, "stable", 10),
+                   FixtureStability(20, "Default", 8, "stable", 20),
+                   FixtureStability(30, "Default", 8, "stable", 30)});
+    Window w(Env());
+    w.show(1);
+    w.stability()->clearSelection();
+    auto* button = Find<QPushButton>(w.form, "ButtonDelete");
+    QVERIFY(!button->isEnabled());
+    for (int row : {0, 2})
+        w.stability()->selectionModel()->select(w.stability()->model()->index(row, 0),
+                                                QItemSelectionModel::Select |
+                                                    QItemSelectionModel::Rows);
+    QVERIFY(button->isEnabled());
+    QString question;
+    ModalDriver<QMessageBox> driver([&](QMessageBox* box) {
+        question = box->text();
+        box->findChild<QPushButton*>(answer)->click();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY2(driver.ok(), driver.failure());
+    QCOMPARE(question, QString("Delete the 2 selected stability tests from the results history?"));
+    QCOMPARE(w.stability()->rowCount(), rowsAfter);
+    QCOMPARE(store_->StabilityCount({}).value, static_cast<std::int64_t>(rowsAfter));
+    QCOMPARE(store_->Count({}).value, std::int64_t{8}); // the runs are left alone
+    if (answer == "Yes") {
+        QCOMPARE(w.label("LabelDifference"), QString("Verdict of minute 20"));
+        QCOMPARE(w.chart(), (std::vector<std::size_t>{20, 20, 10}));
+    }
+}
+
+void TestHistoryForm::stabilityEmptyStates() {
+    Keep({FixtureRun(0, "Default", false, 100)});
+    {
+        Window w(Env());
+        w.show(1);
+        QVERIFY2(w.label("LabelEmpty")
+                     .startsWith("No stability tests yet. Choose \"Stability "
+                                 "Test...\""),
+                 qPrintable(w.label("LabelEmpty")));
+        QVERIFY(!Find<QLabel>(w.form, "LabelEmpty")->isHidden());
+        QCOMPARE(w.label("LabelCount"), QString("0 stability tests"));
+        QCOMPARE(w.label("LabelDifference"), QString());
+        QVERIFY(!Find<QPushButton>(w.form, "ButtonDelete")->isEnabled());
+    }
+    KeepStability({FixtureStability(10, "Default", 8, "stable", 10)});
+    Window w(Env());
+    w.show(1);
+    QVERIFY(Find<QLabel>(w.form, "LabelEmpty")->isHidden());
+    QCOMPARE(w.label("LabelCount"), QString("1 stability test"));
+    w.filter(0, 1, 0); // single-core
+    QCOMPARE(w.label("LabelEmpty"), QString("No kept stability test matches the chosen filters."));
+    QCOMPARE(w.chart(), std::vector<std::size_t>{0});
+    QCOMPARE(w.label("LabelDifference"), QString());
 }
 
 QTEST_MAIN(TestHistoryForm)
