@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <thread>
 
@@ -78,6 +79,7 @@ private slots:
     void benchmarkRefusedWhileATestRuns_data();
     void benchmarkRefusedWhileATestRuns();
     void testRefusedWhileABenchmarkRuns();
+    void keptTestShowsInTheOpenHistoryWindow();
     void closingTheProgramKeepsTheTest();
 };
 
@@ -186,6 +188,29 @@ void TestAppFormStability::testRefusedWhileABenchmarkRuns() {
                      "it has finished."));
     form.runHandle()->requestStop();
     QVERIFY(WaitForRunEnd(form));
+}
+
+// An open History window listing stability tests shows the new one as soon
+// as it is kept.
+void TestAppFormStability::keptTestShowsInTheOpenHistoryWindow() {
+    Fixture f;
+    TAppForm form(QuickStability(f));
+    form.show();
+    form.ResultsHistory1Click();
+    QWidget* history = form.historyWindow();
+    QVERIFY(history);
+    Find<QComboBox>(history, "ComboKind")->setCurrentIndex(1);
+    auto* table = Find<QTableWidget>(history, "TableStability");
+    QCOMPARE(table->rowCount(), 0);
+
+    TStabilityForm* window = OpenStability(form);
+    auto* duration = Find<QComboBox>(window, "ComboDuration");
+    duration->setCurrentIndex(duration->findData(1));
+    Find<QComboBox>(window, "ComboWorkers")->setCurrentIndex(1);
+    window->ButtonStartClick();
+    QVERIFY(QTest::qWaitFor([&] { return !window->running(); }, kDeadlineMs));
+    QCOMPARE(KeptTests(f.historyFile()).size(), std::size_t(1));
+    QCOMPARE(table->rowCount(), 1);
 }
 
 // Closing the main window while a test runs stops the test and keeps it (as

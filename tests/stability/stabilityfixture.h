@@ -9,6 +9,7 @@
 #include "platform/temperature.h"
 #include "platform/thermalthrottle.h"
 #include "stability/stabilityform.h"
+#include "support/scriptedtemperature.h"
 
 #include <QTemporaryDir>
 #include <atomic>
@@ -62,20 +63,6 @@ private:
     mutable std::atomic<std::uint64_t> readings_{0};
 };
 
-// A temperature that climbs a degree a reading from start, up to top.
-class ClimbingTemperature final : public platform::TemperatureSource {
-public:
-    ClimbingTemperature(double start, double top) : start_(start), top_(top) {}
-    std::optional<double> ProcessorTemperature() noexcept override {
-        return std::min(top_, start_ + static_cast<double>(readings_.fetch_add(1)));
-    }
-    std::string SensorName() const override { return "test"; }
-
-private:
-    double start_, top_;
-    std::atomic<int> readings_{0};
-};
-
 struct StabilityFixture {
     QTemporaryDir dir;
     ScriptedTime time;
@@ -83,8 +70,10 @@ struct StabilityFixture {
         std::make_shared<history::HistoryStore>(dir.filePath("results.sqlite").toStdString());
     std::shared_ptr<platform::ClockSpeedSource> clockSpeed =
         std::make_shared<FixedClockSpeed>(3800);
+    // Climbing a degree a second from 55 to 70 °C.
     std::shared_ptr<platform::TemperatureSource> temperature =
-        std::make_shared<ClimbingTemperature>(55.0, 70.0);
+        std::make_shared<ScriptedTemperature>(std::vector<std::optional<double>>{
+            55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70});
     std::shared_ptr<const platform::ThermalThrottle> throttle =
         std::make_shared<GrowingThrottle>(0);
     bool benchmarkRunning = false;
