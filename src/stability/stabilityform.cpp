@@ -113,6 +113,10 @@ TStabilityForm::TStabilityForm(StabilityFormEnvironment environment, QWidget* pa
                            ui->LabelTemperature, ui->LabelThrottle, ui->LabelErrors})
         figure->setMinimumWidth(figureWidth);
 
+    QFont verdictFont = ui->LabelVerdict->font();
+    verdictFont.setBold(true);
+    ui->LabelVerdict->setFont(verdictFont);
+
     ui->Chart->setXKind(widgets::ChartXKind::Elapsed);
     ClearChart();
     ShowFigures();
@@ -203,15 +207,31 @@ void TStabilityForm::SetRunning(bool running) {
 }
 
 void TStabilityForm::ClearChart() {
-    ui->Chart->setAxisTitles(TranslateText(QStringLiteral("Million ops/sec")),
-                             TranslateText(QStringLiteral("MHz, °C")));
-    std::vector<widgets::ChartSeries> series(3);
+    clockSeries_ = temperatureSeries_ = -1;
+    ui->Chart->setAxisTitles(TranslateText(QStringLiteral("Million ops/sec")));
+    std::vector<widgets::ChartSeries> series(1);
     series[0].name = TranslateText(QStringLiteral("Speed"));
-    series[1].name = TranslateText(QStringLiteral("Clock (MHz)"));
-    series[1].axis = widgets::ChartAxis::Right;
-    series[2].name = TranslateText(QStringLiteral("Temperature (°C)"));
-    series[2].axis = widgets::ChartAxis::Right;
     ui->Chart->setSeries(std::move(series));
+}
+
+// The clock and the temperature each get their series, on the right scale,
+// with their first reading: a system without one shows no empty series.
+int TStabilityForm::RightSeries(int& index, const QString& name) {
+    if (index >= 0)
+        return index;
+    std::vector<widgets::ChartSeries> series = ui->Chart->series();
+    index = static_cast<int>(series.size());
+    widgets::ChartSeries added;
+    added.name = name;
+    added.axis = widgets::ChartAxis::Right;
+    series.push_back(std::move(added));
+    ui->Chart->setSeries(std::move(series));
+    const QString right = clockSeries_ >= 0 && temperatureSeries_ >= 0
+                              ? TranslateText(QStringLiteral("MHz, °C"))
+                          : clockSeries_ >= 0 ? TranslateText(QStringLiteral("MHz"))
+                                              : TranslateText(QStringLiteral("°C"));
+    ui->Chart->setAxisTitles(TranslateText(QStringLiteral("Million ops/sec")), right);
+    return index;
 }
 
 // Once a second, on this window's thread.
@@ -224,9 +244,13 @@ void TStabilityForm::ShowSample(const SustainedSample& sample,
     const double x = sample.elapsedSeconds;
     ui->Chart->appendPoint(0, {x, sample.operationsPerSecond / 1e6});
     if (sample.clockMhz)
-        ui->Chart->appendPoint(1, {x, static_cast<double>(*sample.clockMhz)});
+        ui->Chart->appendPoint(
+            RightSeries(clockSeries_, TranslateText(QStringLiteral("Clock (MHz)"))),
+            {x, static_cast<double>(*sample.clockMhz)});
     if (sample.temperatureCelsius)
-        ui->Chart->appendPoint(2, {x, *sample.temperatureCelsius});
+        ui->Chart->appendPoint(
+            RightSeries(temperatureSeries_, TranslateText(QStringLiteral("Temperature (°C)"))),
+            {x, *sample.temperatureCelsius});
     ShowFigures();
 }
 

@@ -94,6 +94,8 @@ private:
     QStringList Keep(const SustainedOutcome& outcome, const StabilityVerdict& verdict);
     void SetRunning(bool running);
     void ClearChart();
+    // The chart's series of the clock or the temperature, made on first use.
+    int RightSeries(int& index, const QString& name);
     std::chrono::seconds PlannedDuration() const;
 
     std::unique_ptr<Ui::TStabilityForm> ui;
@@ -106,6 +108,8 @@ private:
     std::int64_t startedUtcUs_ = 0;
     std::vector<SustainedSample> samples_;
     std::vector<ComputationError> errors_;
+    int clockSeries_ = -1;
+    int temperatureSeries_ = -1;
 };
 
 } // namespace zentaro::stability

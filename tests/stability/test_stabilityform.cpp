@@ -132,6 +132,10 @@ void TestStabilityForm::completedTestIsShownAndKept() {
     QCOMPARE(speed.size(), test.samples.size());
     QCOMPARE(clock.size(), test.samples.size());
     QCOMPARE(temperature.size(), test.samples.size());
+    const auto& series = Find<widgets::ChartWidget>(form, "Chart")->series();
+    QCOMPARE(series.at(1).name, QString("Clock (MHz)"));
+    QCOMPARE(series.at(2).name, QString("Temperature (°C)"));
+    QVERIFY(series.at(1).axis == widgets::ChartAxis::Right);
     for (std::size_t i = 0; i < speed.size(); ++i) {
         QCOMPARE(speed[i].x, test.samples[i].elapsedSeconds);
         QCOMPARE(speed[i].y, test.samples[i].operationsPerSecond / 1e6);
@@ -261,8 +265,7 @@ void TestStabilityForm::missingReadingsAreSaidSo() {
     for (const char* label : {"LabelClockNow", "LabelTemperature", "LabelThrottle"})
         QCOMPARE(Text(form, label), QString("Not available"));
     QCOMPARE(Points(form, 0).size(), std::size_t(60));
-    QVERIFY(Points(form, 1).empty());
-    QVERIFY(Points(form, 2).empty());
+    QCOMPARE(Find<widgets::ChartWidget>(form, "Chart")->series().size(), std::size_t(1));
     const auto kept = f.kept();
     QCOMPARE(kept.size(), std::size_t(1));
     for (const SustainedSample& sample : kept[0].samples) {
