@@ -32,8 +32,7 @@ void BM_SustainedBesideLongRun(benchmark::State& state, WorkloadKind kind) {
         request.kind = kind;
         request.workers = workers;
         request.duration = kDuration;
-        const SustainedOutcome outcome =
-            RunSustained(request, std::make_shared<SustainedHandle>());
+        const SustainedOutcome outcome = RunSustained(request, std::make_shared<SustainedHandle>());
         if (outcome.status != SustainedOutcome::Status::Completed || outcome.samples.empty()) {
             state.SkipWithError(outcome.error.empty() ? "the sustained run did not complete"
                                                       : outcome.error.c_str());

@@ -130,6 +130,40 @@ bool HistoryBuilt() {
     return true;
 }
 
+std::vector<std::string> KeepStabilityTest(const HistoryPlace& place, const StabilityToKeep& kept,
+                                           const RunsContext& context) {
+    std::vector<std::string> messages;
+    h::StabilityTest test;
+    test.startedUtcUs = MicrosecondsOf(kept.started);
+    test.source = h::Source::CommandLine;
+    test.testType = TypeName(kept.outcome.kind);
+    test.workers = static_cast<int>(kept.outcome.workers);
+    test.plannedSeconds = kept.planned.count();
+    test.elapsedSeconds = kept.outcome.elapsedSeconds;
+    test.chunkOperations = static_cast<std::int64_t>(kept.outcome.chunkOperations);
+    test.stoppedByUser = kept.stoppedByUser;
+    test.verdictKind = std::string(h::VerdictKindName(kept.verdict.kind));
+    test.verdictText = kept.verdict.text;
+    test.processorName = context.processorName;
+    test.operatingSystem = context.operatingSystem;
+    test.programVersion = context.programVersion;
+    test.machineKey = place.machineKey;
+    test.errors = kept.outcome.errors;
+    test.samples = kept.outcome.samples;
+    h::HistoryStore store(place.path);
+    h::Answer<std::int64_t> answer = store.RecordStability(test);
+    // As for runs: programs started together may start in the same microsecond.
+    for (int tries = 0; !answer.outcome.done && answer.outcome.sameStartKept && tries < 1000;
+         ++tries) {
+        ++test.startedUtcUs;
+        answer = store.RecordStability(test);
+    }
+    Note(answer.outcome, messages);
+    if (!answer.outcome.done)
+        messages.push_back(Message(answer.outcome.reason));
+    return messages;
+}
+
 KeptRuns KeepRuns(const HistoryPlace& place, const std::vector<RunToKeep>& runs,
                   const RunsContext& context, std::string_view decimalSeparator) {
     KeptRuns kept;

@@ -7,6 +7,8 @@
 // action says it is not in this build and nothing is kept.
 #include "cli/options.h"
 #include "engine/run.h"
+#include "engine/sustained.h"
+#include "engine/verdict.h"
 
 #include <chrono>
 #include <string>
@@ -57,6 +59,21 @@ struct KeptRuns {
 // each kind with the previous run of that kind.
 KeptRuns KeepRuns(const HistoryPlace& place, const std::vector<RunToKeep>& runs,
                   const RunsContext& context, std::string_view decimalSeparator);
+
+// A finished stability test with what the history keeps beside it.
+struct StabilityToKeep {
+    SustainedOutcome outcome;
+    StabilityVerdict verdict;
+    std::chrono::system_clock::time_point started;
+    std::chrono::seconds planned{0};
+    bool stoppedByUser = false;
+};
+
+// Keeps a stability test with its samples and errors. Returns lines for
+// standard error, without the program's name: it could not be kept, or a
+// damaged history was moved aside.
+std::vector<std::string> KeepStabilityTest(const HistoryPlace& place, const StabilityToKeep& test,
+                                           const RunsContext& context);
 
 // What a history action did: what goes to standard output and to standard
 // error (lines without the program's name), and the exit status.

@@ -12,6 +12,11 @@ KeptRuns KeepRuns(const HistoryPlace&, const std::vector<RunToKeep>&, const Runs
     return {};
 }
 
+std::vector<std::string> KeepStabilityTest(const HistoryPlace&, const StabilityToKeep&,
+                                           const RunsContext&) {
+    return {};
+}
+
 HistoryReply RunHistoryAction(const Options&, const HistoryPlace*, const std::string&,
                               const std::string&, std::string_view) {
     return {2, {}, {"the results history is not available in this build"}};

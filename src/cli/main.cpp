@@ -18,6 +18,7 @@
 #include "platform/processortopology.h"
 #include "platform/registry.h"
 #include "platform/systeminfo.h"
+#include "platform/temperature.h"
 #include "platform/thermalthrottle.h"
 #include "platform/versionresource.h"
 #include "sysinfo/machinefacts.h"
@@ -56,6 +57,8 @@ int RunProgram(int argc, char** argv) {
     env.console = console.get();
     // What the stability test follows besides the speed.
     env.clockSpeed = clock.get();
+    const auto temperature = platform::CreateTemperatureSource();
+    env.temperature = temperature.get();
     // What may distort the figures: the clock policy, the battery, other
     // work, heat, a shared host.
     const auto governors = platform::CreateFrequencyGovernors();

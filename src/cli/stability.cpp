@@ -60,6 +60,7 @@ int RunStabilityTest(const Options& o, const Environment& env, const Identity& i
         !Emit(out, PlainStabilityStart(request.kind, request.workers, *o.stability), err))
         return kExitFailure;
 
+    const auto started = env.wallClock ? env.wallClock() : std::chrono::system_clock::now();
     auto queue = CallQueue::Create();
     std::optional<SustainedOutcome> outcome;
     bool unwritable = false;
@@ -112,6 +113,20 @@ int RunStabilityTest(const Options& o, const Environment& env, const Identity& i
     result.verdict = DecideVerdict(outcome->samples, outcome->errors);
     result.planned = *o.stability;
     result.stoppedByUser = outcome->status == SustainedOutcome::Status::Stopped;
+    // Kept when it measured something, whatever became of it, unless the user
+    // says not; the result is shown whatever became of keeping it.
+    std::vector<std::string> messages;
+    if (env.history && !o.noHistory && HistoryBuilt() &&
+        (!outcome->samples.empty() || !outcome->errors.empty())) {
+        RunsContext shared;
+        shared.processorName = env.machine.cpuName;
+        if (env.system.os)
+            shared.operatingSystem = env.system.os->Describe().productName;
+        shared.programVersion = identity.version;
+        messages = KeepStabilityTest(
+            *env.history, {*outcome, result.verdict, started, result.planned, result.stoppedByUser},
+            shared);
+    }
     if (o.json) {
         Results results;
         results.stability = result;
@@ -120,6 +135,9 @@ int RunStabilityTest(const Options& o, const Environment& env, const Identity& i
     } else if (!Emit(out, PlainStabilityEnd(result, env.decimalSeparator), err)) {
         return kExitFailure;
     }
+    for (const std::string& line : messages)
+        err << "zentaro-cli: " << TerminalText(line) << "\n";
+    err << std::flush;
     if (!outcome->errors.empty())
         return kExitFailure;
     if (result.stoppedByUser) {

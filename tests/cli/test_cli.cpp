@@ -887,6 +887,7 @@ void TestCli::helpNamesEveryOption() {
                                         {"-j"},
                                         {"--json"},
                                         {"--info"},
+                                        {"--stability", "10s"},
                                         {"--no-history"},
                                         {"--history"},
                                         {"--limit", "1", "--history"},
@@ -1478,6 +1479,7 @@ void TestCli::executableUnwritableOutput_data() {
     const QList<QStringList> commands = {{"--help"},
                                          {"--version"},
                                          {"--info"},
+                                         {"--stability", "10s"},
                                          {"--operations", "1000", "--single"},
                                          {"--operations", "1000", "--json"}};
     for (const auto& sink : sinks) {

@@ -171,6 +171,18 @@ struct Db {
     }
     ~Db() { sqlite3_close(db); }
     bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == 0; }
+    // The first column of the first row of a query, as text; empty when none.
+    QString first(const char* sql) {
+        QString value;
+        sqlite3_exec(
+            db, sql,
+            [](void* out, int, char** values, char**) {
+                *static_cast<QString*>(out) = QString::fromUtf8(values[0] ? values[0] : "");
+                return 1;
+            },
+            &value, nullptr);
+        return value;
+    }
     sqlite3* db = nullptr;
 };
 
@@ -193,6 +205,8 @@ private slots:
     void faultsLeaveTheResultShown_data();
     void faultsLeaveTheResultShown();
     void eightProgramsAtOnce();
+    void stabilityTestIsKept_data();
+    void stabilityTestIsKept();
 
 private:
     std::unique_ptr<QTemporaryDir> tmp_;
@@ -563,6 +577,34 @@ void TestCliHistory::eightProgramsAtOnce() {
         QVERIFY2(c.err.isEmpty(), c.err.constData());
     }
     QCOMPARE(Kept(home_).size(), kPrograms);
+}
+
+void TestCliHistory::stabilityTestIsKept_data() {
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("kept"); // tests kept
+    QTest::newRow("kept") << QStringList{} << "1";
+    QTest::newRow("--no-history") << QStringList{"--no-history"} << "0";
+}
+
+// A finished stability test of the real program is kept with its samples, as
+// the History window shows it again; --no-history keeps nothing.
+void TestCliHistory::stabilityTestIsKept() {
+    QFETCH(QStringList, extra);
+    QFETCH(QString, kept);
+    // A run of the benchmark first, so that the history file is there to look at.
+    QCOMPARE(Cli(home_, kShortRun).status, 0);
+    const Child c = Cli(home_, QStringList{"--stability", "2s", "--threads", "1"} + extra);
+    QCOMPARE(c.status, 0);
+    QCOMPARE(c.err, QByteArray());
+    Db db(Database(home_));
+    QCOMPARE(db.first("SELECT count(*) FROM stability_tests"), kept);
+    if (kept == "0")
+        return;
+    QCOMPARE(db.first("SELECT count(*) FROM stability_samples"), QString("2"));
+    QCOMPARE(db.first("SELECT test_type || ' ' || workers || ' ' || planned_s FROM "
+                      "stability_tests"),
+             QString("Default 1 2"));
+    QCOMPARE(db.first("SELECT verdict FROM stability_tests"), QString("too-short"));
 }
 
 QTEST_GUILESS_MAIN(TestCliHistory)
