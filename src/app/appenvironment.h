@@ -14,10 +14,12 @@
 #include "platform/registry.h"
 #include "platform/restart.h"
 #include "platform/systeminfo.h"
+#include "platform/temperature.h"
 #include "platform/textviewer.h"
 #include "platform/thermalthrottle.h"
 #include "platform/userlanguage.h"
 #include "platform/versionresource.h"
+#include "stability/runseams.h"
 
 #include <chrono>
 #include <cstdint>
@@ -76,6 +78,9 @@ struct AppEnvironment {
         std::shared_ptr<const platform::ThermalThrottle> throttle;
         std::shared_ptr<const platform::Hypervisor> hypervisor;
     } readiness;
+    // The processor's temperature, sampled by the stability test (with the
+    // clock speed and the readiness's throttle counters); null: not had.
+    std::shared_ptr<platform::TemperatureSource> temperature;
 
     // Seams for tests; the program leaves them empty.
     struct Seams {
@@ -88,6 +93,8 @@ struct AppEnvironment {
         // The clock a restart with administrator rights measures its five
         // minutes' wait for the user's answer by (steady_clock when empty).
         MonotonicClock elevationClock;
+        // The stability test's clock, wait, chunk size and workload.
+        stability::RunSeams stability;
     } testing;
 };
 

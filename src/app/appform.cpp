@@ -2,7 +2,6 @@
 
 #include "about/aboutbox.h"
 #include "app/application.h"
-#include "app/queuedposter.h"
 #include "app/shellrules.h"
 #include "assets/appfonts.h"
 #include "assets/inkicon.h"
@@ -26,8 +25,10 @@
 #include "share/report.h"
 #include "share/shareform.h"
 #include "share/sharelinks.h"
+#include "stability/stabilityform.h"
 #include "sysinfo/processorinfo.h"
 #include "ui_appform.h"
+#include "widgets/queuedposter.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -154,6 +155,7 @@ TAppForm::TAppForm(AppEnvironment environment, QWidget* parent)
         KeepResultsHistory1Click();
     });
     connect(ui->ResultsHistory1, &QAction::triggered, this, &TAppForm::ResultsHistory1Click);
+    connect(ui->StabilityTest1, &QAction::triggered, this, &TAppForm::StabilityTest1Click);
 
     // Fonts: Tahoma 11 px for the window, 16 px in the two areas, values bold.
     setFont(Tahoma(11));
@@ -181,6 +183,7 @@ TAppForm::TAppForm(AppEnvironment environment, QWidget* parent)
         {ui->SendFeedback1, "feedback"},
         {ui->About1, "about"},
         {ui->ResultsHistory1, "history"},
+        {ui->StabilityTest1, "stability"},
     };
     for (const auto& [item, name] : menuIcons)
         item->setIcon(assets::InkIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name))));
@@ -335,8 +338,17 @@ void TAppForm::Button2Click() {
 }
 
 void TAppForm::StartRun(bool multiCore) {
+    using i18n::TranslateText;
     if (running_)
         return;
+    if (stabilityRunning()) {
+        i18n::TranslatedMessageDlg(
+            TranslateText(
+                QStringLiteral("A stability test is running. Stop it before running a benchmark.")),
+            i18n::MsgDlgType::Information, i18n::MsgDlgBtn::OK,
+            {TranslateText(QStringLiteral("OK"))}, TranslateText(QStringLiteral("Stability Test")));
+        return;
+    }
     QApplication::setOverrideCursor(Qt::BusyCursor);
     const int length = ui->SpinEdit1->settle();
     const RunRequest request{testTypes_->checkedAction()->data().value<WorkloadKind>(),
@@ -580,6 +592,9 @@ void TAppForm::ShowProgress() {
 }
 
 void TAppForm::closeEvent(QCloseEvent* event) {
+    // A stability test in progress is stopped and kept before the program ends.
+    if (stabilityForm_)
+        stabilityForm_->close();
     // Nothing waits for the workers: a run in progress is told to stop, and
     // its result, should one still come, finds no window.
     StopRun();
@@ -990,6 +1005,51 @@ void TAppForm::ResultsHistory1Click() {
 
 QWidget* TAppForm::historyWindow() const {
     return historyForm_.data();
+}
+
+// One Stability Test window: a second command brings the open one forward.
+void TAppForm::StabilityTest1Click() {
+    if (stabilityForm_) {
+        stabilityForm_->show();
+        stabilityForm_->raise();
+        stabilityForm_->activateWindow();
+        return;
+    }
+    stability::StabilityFormEnvironment environment;
+    environment.clockSpeed = env_.clockSpeed;
+    environment.temperature = env_.temperature;
+    environment.throttle = env_.readiness.throttle;
+    environment.logicalProcessors = workers_;
+    environment.selectedKind = testTypes_->checkedAction()->data().value<WorkloadKind>();
+    // Kept as runs are: only while the history switch is on.
+    environment.history = [this]() -> std::shared_ptr<history::HistoryStore> {
+        if (!ui->KeepResultsHistory1->isChecked())
+            return nullptr;
+        History();
+        return history_;
+    };
+    environment.facts.processorName = cpuName_;
+    if (env_.online.os)
+        environment.facts.operatingSystem = env_.online.os->Describe().productName;
+    environment.facts.programVersion = identity_.AppVersion;
+    environment.facts.machineKey = MachineKeyHere();
+    environment.wallClock = env_.wallClock;
+    environment.benchmarkRunning = [this] { return running_; };
+    environment.kept = [this] {
+        if (historyForm_)
+            historyForm_->Reload();
+    };
+    environment.testing = env_.testing.stability;
+    stabilityForm_ = new stability::TStabilityForm(std::move(environment), this);
+    stabilityForm_->show();
+}
+
+QWidget* TAppForm::stabilityWindow() const {
+    return stabilityForm_.data();
+}
+
+bool TAppForm::stabilityRunning() const {
+    return stabilityForm_ && stabilityForm_->running();
 }
 
 void TAppForm::SendFeedback1Click() {

@@ -35,13 +35,21 @@ struct Outcome;
 struct Run;
 } // namespace zentaro::history
 
+namespace zentaro::stability {
+class TStabilityForm;
+}
+
 namespace zentaro::settings {
 class SettingsStore;
 }
 
+namespace zentaro::widgets {
+class QueuedPoster;
+}
+
 namespace zentaro::app {
 
-class QueuedPoster;
+using widgets::QueuedPoster;
 
 // The main window: processor facts at the top, the test and its results in the
 // middle, the rating bar at the bottom. It lives for the whole program.
@@ -82,7 +90,8 @@ class QueuedPoster;
 //   Settings1               then KeepResultsHistoryBar (separator), KeepResultsHistory1 (the
 //                           history switch, kept in the settings as KeepResultsHistory)
 //   Tools1                  ResultsHistory1 ("Results History...", Ctrl+H: the history window,
-//                           one at a time)
+//                           one at a time), StabilityTest1 ("Stability Test...": its window,
+//                           one at a time; a benchmark and a stability test refuse each other)
 //   Help1                   Help2 ("Online Help", F1), N3 (separator), UpdateNotifications1 (the
 //                           update switch, disabled until the check has finished),
 //                           UpdateNotificationsBar (separator), Language1 (language window),
@@ -127,6 +136,9 @@ public:
     void ResultsHistory1Click();
     // The history window while it is open.
     QWidget* historyWindow() const;
+    void StabilityTest1Click();
+    // The Stability Test window while it is open.
+    QWidget* stabilityWindow() const;
 
     // Result sharing: the export window and the two share pages.
     void ButtonShareClick();
@@ -236,6 +248,9 @@ private:
     std::shared_ptr<history::HistoryStore> history_;
     std::optional<std::string> machineKey_;
     QPointer<history::THistoryForm> historyForm_;
+    QPointer<stability::TStabilityForm> stabilityForm_;
+    // A stability test is running: benchmarks are refused meanwhile.
+    bool stabilityRunning() const;
     QAction* KeepResultsHistoryBar = nullptr;
 
     QString StoredLanguageFile(const settings::SettingsStore& store) const;

@@ -43,6 +43,7 @@ AppEnvironment SystemEnvironment() {
     env.readiness.processorTimes = platform::CreateProcessorTimes();
     env.readiness.throttle = platform::CreateThermalThrottle();
     env.readiness.hypervisor = platform::CreateHypervisor();
+    env.temperature = platform::CreateTemperatureSource();
     return env;
 }
 

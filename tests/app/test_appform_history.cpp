@@ -490,7 +490,7 @@ void TestAppFormHistory::toolsMenuOpensOneHistoryWindow() {
         return texts;
     };
     QCOMPARE(items("Settings1"), QStringList({"&Test Type", "-", "&Keep Results History"}));
-    QCOMPARE(items("Tools1"), QStringList({"Results &History..."}));
+    QCOMPARE(items("Tools1"), QStringList({"Results &History...", "&Stability Test..."}));
     auto* open = form.findChild<QAction*>("ResultsHistory1");
     QCOMPARE(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
     QVERIFY(!open->icon().isNull());

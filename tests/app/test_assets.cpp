@@ -58,8 +58,8 @@ void TestAssets::picturesDrawAtTheirSizes_data() {
     QTest::addColumn<int>("size");
     // Menu icons at 16, the share buttons at 24, the save button at 16; the
     // application icon at a small and a large size.
-    const char* const menu[] = {"admin", "exit",   "help",    "flag",   "feedback",
-                                "about", "save48", "history", "warning"};
+    const char* const menu[] = {"admin", "exit",   "help",    "flag",    "feedback",
+                                "about", "save48", "history", "warning", "stability"};
     for (const char* name : menu) {
         QTest::addRow("%s@16", name)
             << QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)) << 16;
@@ -105,9 +105,9 @@ void TestAssets::picturesDrawAtTheirSizes() {
 
 void TestAssets::picturesCarryTheirOwnColour_data() {
     QTest::addColumn<QString>("path");
-    const char* const all[] = {"admin", "exit",    "help",    "flag",     "feedback",
-                               "about", "share48", "x-logo",  "facebook", "save48",
-                               "close", "like",    "dislike", "history",  "warning"};
+    const char* const all[] = {"admin",   "exit",    "help",     "flag",     "feedback", "about",
+                               "share48", "x-logo",  "facebook", "save48",   "close",    "like",
+                               "dislike", "history", "warning",  "stability"};
     for (const char* name : all) {
         QTest::newRow(name) << QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
     }
@@ -162,8 +162,9 @@ void TestAssets::tahomaResolvesToItsOwnFiles() {
 void TestAssets::inkIconsTakeThePalettesTextColour_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("dark");
-    for (const char* name : {"admin", "exit", "help", "flag", "feedback", "about", "share48",
-                             "save48", "x-logo", "close", "copy", "history", "warning"}) {
+    for (const char* name :
+         {"admin", "exit", "help", "flag", "feedback", "about", "share48", "save48", "x-logo",
+          "close", "copy", "history", "warning", "stability"}) {
         const QString path = QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
         QTest::addRow("%s light", name) << path << false;
         QTest::addRow("%s dark", name) << path << true;

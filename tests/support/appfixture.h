@@ -13,6 +13,7 @@
 #include "platform/powersupply.h"
 #include "platform/processortimes.h"
 #include "platform/settingslocation.h"
+#include "platform/temperature.h"
 #include "platform/thermalthrottle.h"
 #include "support/fakemachine.h"
 #include "support/find.h"
@@ -35,19 +36,18 @@
 
 namespace zentaro::testing {
 
-// Samples handed out in turn; the last one repeats.
+// Samples handed out in turn; the last one repeats. The stability test's
+// sampler asks from a thread of its own while the main window's timer asks too.
 class ScriptedClockSpeed final : public platform::ClockSpeedSource {
 public:
     explicit ScriptedClockSpeed(std::vector<int> samples) : samples_(std::move(samples)) {}
     int QueryCurrentClockSpeed() noexcept override {
-        const int sample = samples_[std::min(next_, samples_.size() - 1)];
-        ++next_;
-        return sample;
+        return samples_[std::min(next_.fetch_add(1), samples_.size() - 1)];
     }
 
 private:
     std::vector<int> samples_;
-    std::size_t next_ = 0;
+    std::atomic<std::size_t> next_{0};
 };
 
 // Records the restarts asked for. Each one answers Pending for `pendingPolls`
@@ -131,7 +131,8 @@ struct Fixture {
 
     QString settingsFile() const { return dir.filePath("settings/KESTRIX/Zentaro.conf"); }
     // The machine's state around a run (governors, power supply, processor
-    // times, throttle counters, hypervisor) and the kernel's release are read
+    // times, throttle counters, hypervisor), the temperature the stability
+    // test samples and the kernel's release are read
     // under this root, never the machine running the tests: empty, it has
     // nothing to warn of. Tests write trees into it (tests/support/filetree.h).
     QString machineRoot() const { return dir.filePath("machine"); }
@@ -178,6 +179,7 @@ struct Fixture {
         env.readiness.processorTimes = platform::CreateProcessorTimes(root);
         env.readiness.throttle = platform::CreateThermalThrottle(root);
         env.readiness.hypervisor = platform::CreateHypervisor(root);
+        env.temperature = platform::CreateTemperatureSource(root);
         // Never the settings of the user running the tests.
         if (!userStore)
             env.testing.settingsFile = settingsFile().toStdString();

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-namespace zentaro::app {
+namespace zentaro::widgets {
 
 // Hands calls from worker threads to a window's thread. The window detaches it
 // before it goes away, so a call posted later goes nowhere, and one posted just
@@ -70,4 +70,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-} // namespace zentaro::app
+} // namespace zentaro::widgets
