@@ -602,7 +602,7 @@ void TestHistoryForm::stabilityTestsAndTheirCharts() {
 
     Window w(Env());
     QVERIFY(w.stability()->isHidden());
-    QCOMPARE(w.chart().size(), std::size_t{1}); // the runs' speeds
+    QCOMPARE(w.chart().size(), std::size_t{3}); // the runs' speeds, a line per kind
     w.show(1);
     QVERIFY(w.table()->isHidden());
     QVERIFY(!w.stability()->isHidden());
@@ -644,7 +644,7 @@ void TestHistoryForm::stabilityTestsAndTheirCharts() {
     QVERIFY(!w.table()->isHidden());
     QVERIFY(w.stability()->isHidden());
     QCOMPARE(w.model()->rowCount(), 6);
-    QCOMPARE(w.chart(), std::vector<std::size_t>{6});
+    QCOMPARE(w.chart(), (std::vector<std::size_t>{3, 2, 1})); // a line per kind of run
     QVERIFY(Find<QPushButton>(w.form, "ButtonExport")->isEnabled());
 
     // Opened on the stability tests, as the Stability Test window may ask.
