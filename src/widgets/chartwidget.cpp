@@ -482,7 +482,9 @@ void ChartWidget::paintEvent(QPaintEvent*) {
         }
         if (one.medianLine) {
             if (const std::optional<double>& median = d->median(s)) {
-                const double y = l.mapY(*median, one.axis);
+                // On a pixel row's centre: a thin dashed line between two rows
+                // would be two faint ones.
+                const double y = std::floor(l.mapY(*median, one.axis)) + 0.5;
                 painter.setPen(QPen(colours[s], 1, Qt::DashLine, Qt::FlatCap));
                 painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
             }

@@ -1,4 +1,5 @@
 // The history window on real databases in temporary folders, offscreen.
+#include "history/exporttext.h"
 #include "history/historyform.h"
 #include "history/historystore.h"
 #include "history/historytablemodel.h"
@@ -408,6 +409,16 @@ void TestHistoryForm::exportLikeTheCommandLine() {
     Keep(runs);
     const bool json = written.endsWith(".json", Qt::CaseInsensitive);
 
+#ifdef Q_OS_WIN
+    // There the command line keeps its history where the shell names, which no
+    // test can point elsewhere; what it writes is the history library's export,
+    // so the window must write exactly that (the Linux run starts the program).
+    const auto listed = history::ListRuns(*store_, {}, 0);
+    QVERIFY2(listed.outcome.done, listed.outcome.reason.c_str());
+    const QByteArray expected =
+        QByteArray::fromStdString(json ? history::JsonExport(listed.value, key, "Zentaro", "1.0")
+                                       : history::CsvExport(listed.value, key));
+#else
     QProcess cli;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_DATA_HOME", dir_->path());
@@ -419,6 +430,7 @@ void TestHistoryForm::exportLikeTheCommandLine() {
     QFile cliOut(cliFile);
     QVERIFY(cliOut.open(QIODevice::ReadOnly));
     const QByteArray expected = cliOut.readAll();
+#endif
 
     history::HistoryFormEnvironment env = Env(key);
     if (json) { // the same maker's name and version as the command line's

@@ -174,12 +174,17 @@ struct Fixture {
         env.historyPath = userData ? history::DefaultDatabasePath() : historyFile().toStdString();
         const std::string root = machineRoot().toStdString();
         env.kernel = platform::CreateKernelRelease(root);
+#ifndef Q_OS_WIN
+        // The machine's state from the fixture's tree. Windows' sources read
+        // the real machine, whatever the root (a test VM warns of itself), so
+        // there the window sees no state unless a test hands in sources.
         env.readiness.governors = platform::CreateFrequencyGovernors(root);
         env.readiness.power = platform::CreatePowerSupply(root);
         env.readiness.processorTimes = platform::CreateProcessorTimes(root);
         env.readiness.throttle = platform::CreateThermalThrottle(root);
         env.readiness.hypervisor = platform::CreateHypervisor(root);
         env.temperature = platform::CreateTemperatureSource(root);
+#endif
         // Never the settings of the user running the tests.
         if (!userStore)
             env.testing.settingsFile = settingsFile().toStdString();
