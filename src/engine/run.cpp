@@ -83,9 +83,8 @@ template <typename Step> std::string Attempt(Step step) {
     }
 }
 
-// A thread that may still run must never be destroyed (that ends the
-// process): it is detached, or, when even that fails, kept where nothing
-// destroys it until the process ends.
+} // namespace
+
 void LetGo(const RunThreadOperations& operations, std::thread& thread) {
     Attempt([&] { Detach(operations, thread); });
     if (!thread.joinable())
@@ -95,8 +94,6 @@ void LetGo(const RunThreadOperations& operations, std::thread& thread) {
     const std::lock_guard guard(lock);
     kept->push_back(std::move(thread));
 }
-
-} // namespace
 
 class RunExecutor {
 public:

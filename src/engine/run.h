@@ -89,6 +89,11 @@ struct RunThreadOperations {
     std::function<void(std::thread&)> detach;
 };
 
+// A thread that may still run must never be destroyed (that ends the
+// process): it is detached, or, when even that fails, kept where nothing
+// destroys it until the process ends.
+void LetGo(const RunThreadOperations& operations, std::thread& thread);
+
 struct RunRequest {
     WorkloadKind kind = WorkloadKind::Default;
     std::uint64_t operationCount = 0; // per worker

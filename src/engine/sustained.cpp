@@ -127,21 +127,6 @@ void Work(const std::shared_ptr<SharedState>& shared, unsigned worker, const Wor
     shared->Halt();
 }
 
-// A thread that may still run is never destroyed (that ends the process): it
-// is let go, or, when even that fails, kept until the process ends.
-void LetGo(std::thread& thread) {
-    try {
-        thread.detach();
-    } catch (...) {
-    }
-    if (!thread.joinable())
-        return;
-    static std::mutex lock;
-    static auto* const kept = new std::vector<std::thread>; // never freed, on purpose
-    const std::lock_guard guard(lock);
-    kept->push_back(std::move(thread));
-}
-
 // Waits for every worker; one that cannot be waited for is let go. Returns
 // what went wrong first, empty when every worker was joined.
 std::string JoinAll(std::vector<std::thread>& threads) {
@@ -156,7 +141,7 @@ std::string JoinAll(std::vector<std::thread>& threads) {
                 failure = "cannot wait for worker " + std::to_string(i + 1) + ": " + e.what();
         }
         if (threads[i].joinable())
-            LetGo(threads[i]);
+            LetGo({}, threads[i]);
     }
     return failure;
 }
@@ -426,7 +411,7 @@ std::shared_ptr<SustainedHandle> StartSustainedRun(const SustainedRequest& reque
         return handle;
     }
     // Nothing waits for the run: it owns everything it touches.
-    LetGo(thread);
+    LetGo({}, thread);
     return handle;
 }
 

@@ -612,45 +612,30 @@ QString THistoryForm::DescribeSample(int series, int index) const {
 }
 
 void THistoryForm::ButtonDeleteClick() {
-    if (StabilityShown()) {
-        const std::vector<std::int64_t> ids = SelectedStabilityIds();
-        if (ids.empty() || stabilityReadOnly_ || !env_.store)
-            return;
-        const QString question =
-            ids.size() == 1 ? TranslateText(QStringLiteral(
-                                  "Delete the selected stability test from the results history?"))
-                            : TranslateText(QStringLiteral("Delete the %1 selected stability "
-                                                           "tests from the results history?"))
-                                  .arg(ids.size());
-        const int answer = i18n::TranslatedMessageDlg(
-            question, i18n::MsgDlgType::Confirmation, i18n::MsgDlgBtn::Yes | i18n::MsgDlgBtn::No,
-            {TranslateText(QStringLiteral("Yes")), TranslateText(QStringLiteral("No"))},
-            TranslateText(QStringLiteral("Confirmation")));
-        if (answer != i18n::mrYes)
-            return;
-        const Answer<int> deleted = env_.store->DeleteStability(ids);
-        Reload();
-        if (!deleted.outcome.done) {
-            fault_ = QString::fromStdString(deleted.outcome.reason);
-            ShowStatus();
-        }
-        return;
-    }
-    const std::vector<std::int64_t> ids = SelectedIds();
-    if (ids.empty() || model_->readOnly() || !env_.store)
+    const bool stability = StabilityShown();
+    const std::vector<std::int64_t> ids = stability ? SelectedStabilityIds() : SelectedIds();
+    if (ids.empty() || (stability ? stabilityReadOnly_ : model_->readOnly()) || !env_.store)
         return;
     const QString question =
-        ids.size() == 1
-            ? TranslateText(QStringLiteral("Delete the selected run from the results history?"))
-            : TranslateText(QStringLiteral("Delete the %1 selected runs from the results history?"))
-                  .arg(ids.size());
+        stability ? (ids.size() == 1
+                         ? TranslateText(QStringLiteral(
+                               "Delete the selected stability test from the results history?"))
+                         : TranslateText(QStringLiteral("Delete the %1 selected stability "
+                                                        "tests from the results history?"))
+                               .arg(ids.size()))
+                  : (ids.size() == 1 ? TranslateText(QStringLiteral(
+                                           "Delete the selected run from the results history?"))
+                                     : TranslateText(QStringLiteral("Delete the %1 selected runs "
+                                                                    "from the results history?"))
+                                           .arg(ids.size()));
     const int answer = i18n::TranslatedMessageDlg(
         question, i18n::MsgDlgType::Confirmation, i18n::MsgDlgBtn::Yes | i18n::MsgDlgBtn::No,
         {TranslateText(QStringLiteral("Yes")), TranslateText(QStringLiteral("No"))},
         TranslateText(QStringLiteral("Confirmation")));
     if (answer != i18n::mrYes)
         return;
-    const Answer<int> deleted = env_.store->Delete(ids);
+    const Answer<int> deleted =
+        stability ? env_.store->DeleteStability(ids) : env_.store->Delete(ids);
     Reload();
     if (!deleted.outcome.done) {
         fault_ = QString::fromStdString(deleted.outcome.reason);

@@ -391,6 +391,24 @@ constexpr const char* kNotChanged = "The results history could not be changed: "
 
 } // namespace
 
+namespace {
+
+// Why a record was not kept, from the statement that failed; a damaged file is
+// closed, to be looked at again, and moved aside, at the next call.
+void NotKept(sql::Connection& db, const std::string& path, const char* what, Outcome& out) {
+    if ((db.code() & 0xff) == SQLITE_CONSTRAINT) {
+        out.sameStartKept = true;
+        out.reason = std::string(kNotKept) + what +
+                     " of this machine with the same start time is kept already.";
+    } else {
+        out.reason = std::string(kNotKept) + Why(db, path) + ".";
+    }
+    if (IsDamage(db.code()))
+        db.Close();
+}
+
+} // namespace
+
 Answer<std::int64_t> HistoryStore::Record(const Run& run) {
     Answer<std::int64_t> answer;
     if (!Opened(*this, answer, kNotKept))
@@ -421,14 +439,7 @@ Answer<std::int64_t> HistoryStore::Record(const Run& run) {
             return answer;
         }
     }
-    if ((db.code() & 0xff) == SQLITE_CONSTRAINT) {
-        out.sameStartKept = true;
-        out.reason = std::string(kNotKept) +
-                     "a run of this machine with the same start time is kept already.";
-    } else
-        out.reason = std::string(kNotKept) + Why(db, path_) + ".";
-    if (IsDamage(db.code()))
-        db.Close(); // looked at again, and moved aside, at the next call
+    NotKept(db, path_, "a run", out);
     return answer;
 }
 
@@ -755,14 +766,7 @@ Answer<std::int64_t> HistoryStore::RecordStability(const StabilityTest& test) {
             }
         }
     }
-    if ((db.code() & 0xff) == SQLITE_CONSTRAINT) {
-        out.sameStartKept = true;
-        out.reason = std::string(kNotKept) +
-                     "a stability test of this machine with the same start time is kept already.";
-    } else
-        out.reason = std::string(kNotKept) + Why(db, path_) + ".";
-    if (IsDamage(db.code()))
-        db.Close(); // looked at again, and moved aside, at the next call
+    NotKept(db, path_, "a stability test", out);
     return answer;
 }
 
