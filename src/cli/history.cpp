@@ -134,7 +134,7 @@ std::vector<std::string> KeepStabilityTest(const HistoryPlace& place, const Stab
     test.elapsedSeconds = kept.outcome.elapsedSeconds;
     test.chunkOperations = static_cast<std::int64_t>(kept.outcome.chunkOperations);
     test.stoppedByUser = kept.stoppedByUser;
-    test.verdictKind = std::string(h::VerdictKindName(kept.verdict.kind));
+    test.verdictKind = std::string(VerdictKindName(kept.verdict.kind));
     test.verdictText = kept.verdict.text;
     test.processorName = context.processorName;
     test.operatingSystem = context.operatingSystem;

@@ -260,7 +260,7 @@ Json StabilityJson(const StabilityResult& r) {
                           {"elapsed_seconds", e.elapsedSeconds},
                           {"expected", e.expected},
                           {"computed", e.computed}});
-    Json verdict = {{"kind", VerdictName(r.verdict.kind)}, {"text", r.verdict.text}};
+    Json verdict = {{"kind", VerdictKindName(r.verdict.kind)}, {"text", r.verdict.text}};
     if (r.verdict.kind == VerdictKind::Stable || r.verdict.kind == VerdictKind::StableButSlows)
         verdict["percent"] = r.verdict.percent;
     verdict["at_seconds"] = r.verdict.atSeconds;
@@ -305,20 +305,6 @@ std::string ErrorsText(std::size_t errors) {
 }
 
 } // namespace
-
-std::string_view VerdictName(VerdictKind kind) {
-    switch (kind) {
-    case VerdictKind::Stable:
-        return "stable";
-    case VerdictKind::StableButSlows:
-        return "slows-down";
-    case VerdictKind::Unstable:
-        return "unstable";
-    case VerdictKind::TooShort:
-        break;
-    }
-    return "too-short";
-}
 
 std::string PlainStabilityStart(WorkloadKind kind, unsigned workers, std::chrono::seconds planned) {
     return "Stability test: " + std::string(WorkloadDisplayName(kind)) + ", " +

@@ -74,9 +74,6 @@ std::string PlainStabilityStart(WorkloadKind kind, unsigned workers, std::chrono
 std::string PlainStabilityLine(const SustainedSample& sample, std::size_t errors,
                                std::string_view decimalSeparator);
 std::string PlainStabilityEnd(const StabilityResult& result, std::string_view decimalSeparator);
-// The verdict's word in the JSON output: "stable", "slows-down", "unstable",
-// "too-short".
-std::string_view VerdictName(VerdictKind kind);
 
 // The version of the JSON output's layout. Output without one is version 1;
 // version 2 added the schema version, the start time, the system and kernel,

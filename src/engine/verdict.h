@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zentaro {
@@ -69,5 +70,30 @@ StabilitySummary Summarise(const std::vector<SustainedSample>& samples,
                            const std::vector<ComputationError>& errors);
 StabilityVerdict DecideVerdict(const std::vector<SustainedSample>& samples,
                                const std::vector<ComputationError>& errors);
+
+// The verdict's word as the history keeps it and the JSON report names it: "stable", "slows-down",
+// "unstable", "too-short".
+constexpr std::string_view VerdictKindName(VerdictKind kind) {
+    switch (kind) {
+    case VerdictKind::Stable:
+        return "stable";
+    case VerdictKind::StableButSlows:
+        return "slows-down";
+    case VerdictKind::Unstable:
+        return "unstable";
+    case VerdictKind::TooShort:
+        break;
+    }
+    return "too-short";
+}
+
+// The kind a stored word names; std::nullopt for a word this program does not know.
+constexpr std::optional<VerdictKind> VerdictKindNamed(std::string_view name) {
+    for (VerdictKind kind : {VerdictKind::Stable, VerdictKind::StableButSlows,
+                             VerdictKind::Unstable, VerdictKind::TooShort})
+        if (VerdictKindName(kind) == name)
+            return kind;
+    return std::nullopt;
+}
 
 } // namespace zentaro

@@ -409,18 +409,25 @@ void NotKept(sql::Connection& db, const std::string& path, const char* what, Out
 
 } // namespace
 
+bool HistoryStore::OpenedForRecord(Answer<std::int64_t>& answer) {
+    if (!Opened(*this, answer, kNotKept))
+        return false;
+    if (impl_->newer || impl_->options.readOnly) {
+        answer.outcome.reason =
+            std::string(kNotKept) + "the results history " + Quoted(path_) +
+            (impl_->newer ? " was written by a newer version of Zentaro, and is only read"
+                          : " is open for reading only") +
+            ".";
+        return false;
+    }
+    return true;
+}
+
 Answer<std::int64_t> HistoryStore::Record(const Run& run) {
     Answer<std::int64_t> answer;
-    if (!Opened(*this, answer, kNotKept))
+    if (!OpenedForRecord(answer))
         return answer;
     Outcome& out = answer.outcome;
-    if (impl_->newer || impl_->options.readOnly) {
-        out.reason = std::string(kNotKept) + "the results history " + Quoted(path_) +
-                     (impl_->newer ? " was written by a newer version of Zentaro, and is only read"
-                                   : " is open for reading only") +
-                     ".";
-        return answer;
-    }
     if (!std::isfinite(run.operationsPerSecond) || !std::isfinite(run.elapsedSeconds) ||
         run.operationsPerSecond <= 0 || run.elapsedSeconds <= 0) {
         out.reason = std::string(kNotKept) + "it is not the result of a completed run.";
@@ -737,16 +744,9 @@ std::string WhyNotKept(const StabilityTest& test) {
 
 Answer<std::int64_t> HistoryStore::RecordStability(const StabilityTest& test) {
     Answer<std::int64_t> answer;
-    if (!Opened(*this, answer, kNotKept))
+    if (!OpenedForRecord(answer))
         return answer;
     Outcome& out = answer.outcome;
-    if (impl_->newer || impl_->options.readOnly) {
-        out.reason = std::string(kNotKept) + "the results history " + Quoted(path_) +
-                     (impl_->newer ? " was written by a newer version of Zentaro, and is only read"
-                                   : " is open for reading only") +
-                     ".";
-        return answer;
-    }
     if (const std::string why = WhyNotKept(test); !why.empty()) {
         out.reason = std::string(kNotKept) + why;
         return answer;

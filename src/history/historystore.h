@@ -169,6 +169,9 @@ private:
     // Opens the history for Delete and Import; false, with the reason in the
     // answer, when it cannot be opened or is only read.
     template <typename T> bool OpenedForChange(Answer<T>& answer);
+    // Opens the history to keep a run or a test in; false, with the reason
+    // in the answer, when it cannot be opened or is only read.
+    bool OpenedForRecord(Answer<std::int64_t>& answer);
 
     struct Impl;
     std::string path_;

@@ -40,29 +40,4 @@ struct StabilityTest {
     bool operator==(const StabilityTest&) const = default;
 };
 
-// The verdict's word as it is stored: "stable", "slows-down", "unstable",
-// "too-short".
-constexpr std::string_view VerdictKindName(VerdictKind kind) {
-    switch (kind) {
-    case VerdictKind::Stable:
-        return "stable";
-    case VerdictKind::StableButSlows:
-        return "slows-down";
-    case VerdictKind::Unstable:
-        return "unstable";
-    case VerdictKind::TooShort:
-        break;
-    }
-    return "too-short";
-}
-
-// The kind a stored word names; std::nullopt for a word this program does not know.
-constexpr std::optional<VerdictKind> VerdictKindNamed(std::string_view name) {
-    for (VerdictKind kind : {VerdictKind::Stable, VerdictKind::StableButSlows,
-                             VerdictKind::Unstable, VerdictKind::TooShort})
-        if (VerdictKindName(kind) == name)
-            return kind;
-    return std::nullopt;
-}
-
 } // namespace zentaro::history

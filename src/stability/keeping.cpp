@@ -21,7 +21,7 @@ history::StabilityTest RecordOf(const SustainedOutcome& outcome, const Stability
     test.elapsedSeconds = outcome.elapsedSeconds;
     test.chunkOperations = static_cast<std::int64_t>(outcome.chunkOperations);
     test.stoppedByUser = outcome.status == SustainedOutcome::Status::Stopped;
-    test.verdictKind = std::string(history::VerdictKindName(verdict.kind));
+    test.verdictKind = std::string(VerdictKindName(verdict.kind));
     test.verdictText = verdict.text;
     test.processorName = facts.processorName;
     test.operatingSystem = facts.operatingSystem;
